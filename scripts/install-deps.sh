@@ -11,6 +11,9 @@ packages=(
   xvfb xdotool x11-utils x11-apps x11-xserver-utils imagemagick python3
   hyperfine strace time
   g++-mingw-w64-i686 wine wine32 wine64
+  meson ninja-build gettext libglib2.0-dev-bin mm-common m4 libxml-parser-perl
+  xz-utils bzip2 wixl msitools
+  pkexec polkitd libxml2-utils
   desktop-file-utils lintian dpkg-dev file man-db
   util-linux procps
 )
