@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include "registry_store.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +90,8 @@ std::string StoreFolder() {
   const char *folder = std::getenv("WINREG_DIR");
   return folder != nullptr && *folder != '\0' ? folder : kDefaultFolder;
 }
+
+std::string StoreFilePath() { return StoreFolder() + "/" + kFileName; }
 
 std::shared_ptr<Store> Store::Open(const std::string &folder) {
   std::shared_ptr<Store> store(new Store(folder));
