@@ -286,16 +286,36 @@ sqlite3_stmt *Store::Statement(const char *sql) {
 LONG Store::Exec(const char *sql) { return Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
 
 // Writers take the write lock up front, so two of them queue instead of one failing.
-LONG Store::Begin(bool write) { return Exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+LONG Store::Begin(bool write) {
+  const LONG result =
+      Exec(open_levels_ > 0 ? "SAVEPOINT level" : write ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (result == ERROR_SUCCESS) ++open_levels_;
+  return result;
+}
 
 LONG Store::Commit() {
-  const LONG result = Exec("COMMIT");
-  if (result != ERROR_SUCCESS) Rollback();
+  if (health_ != ERROR_SUCCESS) {
+    const LONG result = health_;
+    Rollback();
+    return result;
+  }
+  const LONG result = Exec(open_levels_ > 1 ? "RELEASE level" : "COMMIT");
+  if (result != ERROR_SUCCESS) {
+    Rollback();
+    return result;
+  }
+  --open_levels_;
   return result;
 }
 
 void Store::Rollback() {
-  if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
+  if (open_levels_ == 0 || db_ == nullptr) return;
+  if (open_levels_ > 1) {
+    Exec("ROLLBACK TO level; RELEASE level");
+  } else if (sqlite3_get_autocommit(db_) == 0) {
+    Exec("ROLLBACK");
+  }
+  --open_levels_;
 }
 
 }  // namespace winreg

@@ -41,6 +41,9 @@ class Store {
   LONG Check(int rc);
   sqlite3_stmt *Statement(const char *sql);
 
+  // Transactions nest: inside an open one, Begin sets a savepoint that
+  // Commit releases and Rollback undoes, so one failed call inside a larger
+  // change undoes only itself.
   LONG Begin(bool write);
   LONG Commit();
   void Rollback();
@@ -61,6 +64,7 @@ class Store {
   LONG health_ = ERROR_SUCCESS;
   bool writable_ = false;
   bool stand_in_ = false;
+  int open_levels_ = 0;  // transactions begun and not yet ended
   std::unordered_map<const char *, sqlite3_stmt *> statements_;
 };
 
