@@ -57,17 +57,13 @@ std::string HandleDifferences(HandleOut expected, HKEY passed, HKEY issued, bool
 void CallPlayer::PlayAll() {
   for (int calls = 0; calls < kMaxCalls && !input_.empty(); ++calls) PlayOne();
   CloseEveryHandle();
-  ReadBackAndEmpty(HKEY_LOCAL_MACHINE);
-  const ModelKey &root = *model_.KeyOf(HKEY_LOCAL_MACHINE);
-  while (!root.values.empty()) PlayDeleteValue({HKEY_LOCAL_MACHINE, root.values.front().name});
-  EnumValueCall last_value;
-  last_value.key = HKEY_LOCAL_MACHINE;
-  last_value.name_capacity = 1;
-  PlayEnumValue(last_value);  // none left
+  ReadBack(HKEY_LOCAL_MACHINE);
+  EmptyHives();
+  ReadBack(HKEY_LOCAL_MACHINE);
 }
 
 void CallPlayer::PlayOne() {
-  switch (input_.Byte() % 9) {
+  switch (input_.Byte() % 10) {
     case 0:
       PlayCreateKey(calls_.CreateKey());
       break;
@@ -91,6 +87,9 @@ void CallPlayer::PlayOne() {
       break;
     case 7:
       PlayEnumKey(calls_.EnumKey());
+      break;
+    case 8:
+      PlayDeleteTree(calls_.DeleteTree());
       break;
     default:
       PlayEnumValue(calls_.EnumValue());
@@ -172,6 +171,14 @@ void CallPlayer::PlayDeleteKey(const DeleteKeyCall &call) {
   Agree(call, result, out.Differences(model_.DeleteKey(call, now), result));
 }
 
+void CallPlayer::PlayDeleteTree(const DeleteTreeCall &call) {
+  const Outputs out(std::nullopt, std::nullopt, std::nullopt);
+  const uint64_t before = FileTimeNow();
+  const LONG result = RegDeleteTreeA(call.key, CString(call.path));
+  const Moment now{before, FileTimeNow()};
+  Agree(call, result, out.Differences(model_.DeleteTree(call, now), result));
+}
+
 void CallPlayer::PlayEnumKey(const EnumKeyCall &call) {
   Outputs out(call.name_capacity, call.class_capacity, std::nullopt);
   DWORD reserved = 0;
@@ -196,7 +203,7 @@ void CallPlayer::CloseEveryHandle() {
   while (model_.handle_count() > 0) PlayCloseKey(model_.handle(0));
 }
 
-void CallPlayer::ReadBackAndEmpty(HKEY key) {
+void CallPlayer::ReadBack(HKEY key) {
   const ModelKey &model_key = *model_.KeyOf(key);
   for (DWORD i = 0; i <= model_key.values.size(); ++i) {  // one past the last
     const ModelValue *value = i < model_key.values.size() ? &model_key.values[i] : nullptr;
@@ -218,17 +225,29 @@ void CallPlayer::ReadBackAndEmpty(HKEY key) {
     call.time_given = true;
     PlayEnumKey(call);
   }
-  std::vector<std::string> names;
-  for (const auto &entry : model_key.subkeys) names.push_back(entry.second->name);
-  for (const std::string &name : names) {
+  for (const auto &entry : model_key.subkeys) {
     OpenKeyCall open;
     open.key = key;
+    open.path = entry.second->name;
+    open.desired = KEY_READ;
+    const HKEY subkey = PlayOpenKey(open);
+    ReadBack(subkey);
+    PlayCloseKey(subkey);
+  }
+}
+
+void CallPlayer::EmptyHives() {
+  std::vector<std::string> hives;
+  for (const auto &entry : model_.KeyOf(HKEY_LOCAL_MACHINE)->subkeys) hives.push_back(entry.second->name);
+  for (const std::string &name : hives) {
+    PlayDeleteTree({HKEY_LOCAL_MACHINE, name});  // refused
+    OpenKeyCall open;
+    open.key = HKEY_LOCAL_MACHINE;
     open.path = name;
     open.desired = KEY_ALL_ACCESS;
-    const HKEY subkey = PlayOpenKey(open);
-    ReadBackAndEmpty(subkey);
-    PlayCloseKey(subkey);
-    PlayDeleteKey({key, name});
+    const HKEY hive = PlayOpenKey(open);
+    PlayDeleteTree({hive, std::nullopt});
+    PlayCloseKey(hive);
   }
 }
 

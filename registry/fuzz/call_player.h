@@ -17,8 +17,8 @@ class CallPlayer {
   // The store must be empty and no handle open.
   explicit CallPlayer(FuzzInput &input) : input_(input), calls_(input, model_) {}
 
-  // Plays calls until the input runs out, then reads the whole store back,
-  // closes every handle and empties the store again.
+  // Plays calls until the input runs out, closes every handle, then reads
+  // the whole store back and empties the hives.
   void PlayAll();
 
  private:
@@ -30,12 +30,14 @@ class CallPlayer {
   void PlayQueryValue(const QueryValueCall &call);
   void PlayDeleteValue(const DeleteValueCall &call);
   void PlayDeleteKey(const DeleteKeyCall &call);
+  void PlayDeleteTree(const DeleteTreeCall &call);
   void PlayEnumKey(const EnumKeyCall &call);
   void PlayEnumValue(const EnumValueCall &call);
 
-  // Checks the store at and below `key` against the model, then deletes
-  // everything below it.
-  void ReadBackAndEmpty(HKEY key);
+  // Checks the store at and below `key` against the model.
+  void ReadBack(HKEY key);
+  // The hives cannot be deleted, but emptied.
+  void EmptyHives();
   void CloseEveryHandle();
 
   FuzzInput &input_;

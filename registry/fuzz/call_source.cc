@@ -268,6 +268,14 @@ DeleteKeyCall CallSource::DeleteKey() {
   return call;
 }
 
+// NULL, which empties the key itself, more often than other paths give it.
+DeleteTreeCall CallSource::DeleteTree() {
+  DeleteTreeCall call;
+  call.key = Handle();
+  call.path = OneIn(4) ? std::nullopt : KeyPath();
+  return call;
+}
+
 EnumKeyCall CallSource::EnumKey() {
   EnumKeyCall call;
   call.key = Handle();

@@ -26,6 +26,7 @@ class CallSource {
   QueryValueCall QueryValue();
   DeleteValueCall DeleteValue();
   DeleteKeyCall DeleteKey();
+  DeleteTreeCall DeleteTree();
   EnumKeyCall EnumKey();
   EnumValueCall EnumValue();
 

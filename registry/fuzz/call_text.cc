@@ -83,6 +83,10 @@ std::string Describe(const DeleteKeyCall &call) {
   return "RegDeleteKeyA(" + Handle(call.key) + ", " + Str(call.path) + ")";
 }
 
+std::string Describe(const DeleteTreeCall &call) {
+  return "RegDeleteTreeA(" + Handle(call.key) + ", " + Str(call.path) + ")";
+}
+
 std::string Describe(const EnumKeyCall &call) {
   return "RegEnumKeyExA(" + Handle(call.key) + ", " + std::to_string(call.index) + ", " +
          Buffer(call.name_capacity) + ", " + Pointer(call.name_length_given, "length") + ", " +

@@ -19,6 +19,7 @@ std::string Describe(const SetValueCall &call);
 std::string Describe(const QueryValueCall &call);
 std::string Describe(const DeleteValueCall &call);
 std::string Describe(const DeleteKeyCall &call);
+std::string Describe(const DeleteTreeCall &call);
 std::string Describe(const EnumKeyCall &call);
 std::string Describe(const EnumValueCall &call);
 

@@ -68,6 +68,11 @@ struct DeleteKeyCall {
   Text path;
 };
 
+struct DeleteTreeCall {
+  HKEY key = nullptr;
+  Text path;
+};
+
 struct EnumKeyCall {
   HKEY key = nullptr;
   DWORD index = 0;

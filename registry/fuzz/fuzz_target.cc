@@ -1,5 +1,5 @@
-// libFuzzer's entry points: one scratch store for the process, emptied again
-// after every input, and a fresh model for each input.
+// libFuzzer's entry point: a scratch store and a fresh model for each input,
+// so that an input plays alike alone and among others.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,12 +7,8 @@
 #include "fuzz_input.h"
 #include "scratch_store.h"
 
-extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
-  static const registry_fuzz::ScratchStore store;
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const registry_fuzz::ScratchStore store;
   registry_fuzz::FuzzInput input(data, size);
   registry_fuzz::CallPlayer(input).PlayAll();
   return 0;

@@ -48,6 +48,41 @@ LONG Require(REGSAM rights, REGSAM right) {
 
 LONG Live(const ModelKey &key) { return key.deleted ? ERROR_KEY_DELETED : ERROR_SUCCESS; }
 
+// The key at `names` below `from`, or null when one is missing.
+std::shared_ptr<ModelKey> Find(std::shared_ptr<ModelKey> from, const std::vector<std::string> &names) {
+  for (const std::string &name : names) {
+    if (from == nullptr) break;
+    from = Subkey(*from, name);
+  }
+  return from;
+}
+
+// A deleted key and every key below it answer ERROR_KEY_DELETED through the
+// handles still open to them.
+void MarkDeleted(ModelKey *key) {
+  for (auto &entry : key->subkeys) MarkDeleted(entry.second.get());
+  key->subkeys.clear();
+  key->values.clear();
+  key->parent = nullptr;
+  key->deleted = true;
+}
+
+// Takes the key out of its parent's subkeys, which changes the parent.
+void Detach(std::shared_ptr<ModelKey> key, Moment now) {
+  ModelKey *parent = key->parent;
+  parent->subkeys.erase(FoldName(key->name));
+  parent->last_write = now;
+  MarkDeleted(key.get());
+}
+
+// What RegQueryValueExA and RegEnumValueA write into a buffer the data fits:
+// a string stored without its NUL gets one after it when there is room.
+std::string Handed(const ModelValue &value, DWORD capacity) {
+  const bool text = value.type == REG_SZ || value.type == REG_EXPAND_SZ || value.type == REG_MULTI_SZ;
+  const bool lacks_nul = !value.data.empty() && value.data.back() != '\0';
+  return text && lacks_nul && value.data.size() < capacity ? value.data + '\0' : value.data;
+}
+
 }  // namespace
 
 const ModelValue *ModelKey::FindValue(const std::string &value_name) const {
@@ -131,11 +166,8 @@ Reply RegistryModel::OpenKey(const OpenKeyCall &call, HKEY issued) {
     reply.handle = HandleOut::kSame;
     return reply;
   }
-  std::shared_ptr<ModelKey> key = parent.key;
-  for (const std::string &name : names) {
-    key = Subkey(*key, name);
-    if (key == nullptr) return Failure(ERROR_FILE_NOT_FOUND);
-  }
+  const std::shared_ptr<ModelKey> key = Find(parent.key, names);
+  if (key == nullptr) return Failure(ERROR_FILE_NOT_FOUND);
   return Open(issued, key, call.desired);
 }
 
@@ -189,7 +221,7 @@ Reply RegistryModel::QueryValue(const QueryValueCall &call) const {
     if (value->data.size() > *call.data_capacity) {
       reply.result = ERROR_MORE_DATA;
     } else {
-      reply.data = value->data;
+      reply.data = Handed(*value, *call.data_capacity);
     }
   }
   return reply;
@@ -211,6 +243,10 @@ Reply RegistryModel::DeleteValue(const DeleteValueCall &call, Moment now) {
   return Reply();
 }
 
+bool RegistryModel::IsRootOrHive(const ModelKey &key) const {
+  return &key == root_.get() || key.parent == root_.get();
+}
+
 // The rights of the handle do not matter here: deleting is checked against
 // the key itself, and the store is writable.
 Reply RegistryModel::DeleteKey(const DeleteKeyCall &call, Moment now) {
@@ -220,22 +256,47 @@ Reply RegistryModel::DeleteKey(const DeleteKeyCall &call, Moment now) {
   Handle open;
   if (result == ERROR_SUCCESS) result = Resolve(call.key, &open);
   if (result == ERROR_SUCCESS) result = Live(*open.key);
-  std::shared_ptr<ModelKey> target = open.key;
-  for (size_t i = 0; result == ERROR_SUCCESS && i < names.size(); ++i) {
-    target = Subkey(*target, names[i]);
-    if (target == nullptr) result = ERROR_FILE_NOT_FOUND;
-  }
-  // The root stays, and a key with subkeys stays.
-  if (result == ERROR_SUCCESS && (target == root_ || !target->subkeys.empty())) {
-    result = ERROR_ACCESS_DENIED;
-  }
   if (result != ERROR_SUCCESS) return Failure(result);
+  const std::shared_ptr<ModelKey> target = Find(open.key, names);
+  if (target == nullptr) return Failure(ERROR_FILE_NOT_FOUND);
+  // The root, the hives and a key with subkeys stay.
+  if (IsRootOrHive(*target) || !target->subkeys.empty()) return Failure(ERROR_ACCESS_DENIED);
+  Detach(target, now);
+  return Reply();
+}
 
-  ModelKey *parent = target->parent;
-  parent->subkeys.erase(FoldName(target->name));
-  parent->last_write = now;
-  target->parent = nullptr;
-  target->deleted = true;
+// NULL or "" empties the handle's key through the handle, which needs the
+// rights to list and to delete values; a subkey goes whatever the handle's rights.
+Reply RegistryModel::DeleteTree(const DeleteTreeCall &call, Moment now) {
+  std::vector<std::string> names;
+  LONG result = SplitKeyPath(call.path, &names);
+  Handle open;
+  if (result == ERROR_SUCCESS) result = Resolve(call.key, &open);
+  if (result == ERROR_SUCCESS && names.empty()) {
+    result = Require(open.rights, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE);
+  }
+  if (result == ERROR_SUCCESS) result = Live(*open.key);
+  if (result != ERROR_SUCCESS) return Failure(result);
+  return names.empty() ? Empty(open.key, now) : DeleteSubtree(open.key, names, now);
+}
+
+Reply RegistryModel::DeleteSubtree(const std::shared_ptr<ModelKey> &from,
+                                   const std::vector<std::string> &names, Moment now) {
+  const std::shared_ptr<ModelKey> target = Find(from, names);
+  if (target == nullptr) return Failure(ERROR_FILE_NOT_FOUND);
+  if (IsRootOrHive(*target)) return Failure(ERROR_ACCESS_DENIED);
+  Detach(target, now);
+  return Reply();
+}
+
+// The root's subkeys are hives, which stay.
+Reply RegistryModel::Empty(const std::shared_ptr<ModelKey> &key, Moment now) {
+  if (key == root_ && !key->subkeys.empty()) return Failure(ERROR_ACCESS_DENIED);
+  if (key->subkeys.empty() && key->values.empty()) return Reply();
+  for (auto &entry : key->subkeys) MarkDeleted(entry.second.get());
+  key->subkeys.clear();
+  key->values.clear();
+  key->last_write = now;
   return Reply();
 }
 
@@ -292,7 +353,7 @@ Reply RegistryModel::EnumValue(const EnumValueCall &call) const {
     return reply;
   }
   reply.name = value.name;
-  if (call.data_capacity.has_value()) reply.data = value.data;
+  if (call.data_capacity.has_value()) reply.data = Handed(value, *call.data_capacity);
   return reply;
 }
 

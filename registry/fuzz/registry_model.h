@@ -48,6 +48,7 @@ class RegistryModel {
   Reply QueryValue(const QueryValueCall &call) const;
   Reply DeleteValue(const DeleteValueCall &call, Moment now);
   Reply DeleteKey(const DeleteKeyCall &call, Moment now);
+  Reply DeleteTree(const DeleteTreeCall &call, Moment now);
   Reply EnumKey(const EnumKeyCall &call) const;
   Reply EnumValue(const EnumValueCall &call) const;
 
@@ -66,6 +67,11 @@ class RegistryModel {
   };
   LONG Resolve(HKEY key, Handle *handle) const;
   Reply Open(HKEY issued, std::shared_ptr<ModelKey> key, REGSAM desired);
+  // The root and the hives right under it are never deleted.
+  bool IsRootOrHive(const ModelKey &key) const;
+  Reply DeleteSubtree(const std::shared_ptr<ModelKey> &from, const std::vector<std::string> &names,
+                      Moment now);
+  Reply Empty(const std::shared_ptr<ModelKey> &key, Moment now);
 
   std::shared_ptr<ModelKey> root_;
   std::map<HKEY, Handle> handles_;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
@@ -35,7 +34,6 @@ void Replay(const std::filesystem::path &file) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  LLVMFuzzerInitialize(&argc, &argv);
   size_t replayed = 0;
   for (int i = 1; i < argc; ++i) {
     for (const auto &file : InputsIn(argv[i])) {

@@ -6,6 +6,20 @@
 #include "query.h"
 
 namespace winreg {
+namespace {
+
+// The first column of every row the query gives.
+LONG ReadIds(Query &query, std::vector<RowId> *ids) {
+  ids->clear();
+  for (;;) {
+    const LONG result = query.Step();
+    if (result == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+    if (result != ERROR_SUCCESS) return result;
+    ids->push_back(query.Number(0));
+  }
+}
+
+}  // namespace
 
 uint64_t FileTimeNow() {
   constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
@@ -88,11 +102,42 @@ LONG KeyTree::Remove(KeyId key) {
   return self.Bind(1, key).Run();
 }
 
-LONG KeyTree::NthChild(KeyId parent, DWORD index, KeyInfo *info) {
-  Query query(store_,
-              "SELECT name, class, last_write FROM keys WHERE parent = ?1"
-              " ORDER BY lower(name) LIMIT 1 OFFSET ?2");
-  const LONG result = query.Bind(1, parent).Bind(2, index).Step();
+LONG KeyTree::IsRootOrHive(KeyId key, bool *is) {
+  Query query(store_, "SELECT parent IS NULL OR parent = ?2 FROM keys WHERE id = ?1");
+  const LONG result = query.Bind(1, key).Bind(2, kRootKey).Step();
+  if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_KEY_DELETED : result;
+  *is = query.Number(0) != 0;
+  return ERROR_SUCCESS;
+}
+
+// Values first: they are found through the keys they belong to. The keys
+// below are found level by level through the index on parents.
+LONG KeyTree::RemoveDescendants(KeyId key, bool *removed) {
+  Query values(store_,
+               "WITH RECURSIVE below(id) AS (SELECT id FROM keys WHERE parent = ?1"
+               " UNION ALL SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)"
+               " DELETE FROM key_values WHERE key IN (SELECT id FROM below)");
+  LONG result = values.Bind(1, key).Run();
+  if (result != ERROR_SUCCESS) return result;
+  Query keys(store_,
+             "WITH RECURSIVE below(id) AS (SELECT id FROM keys WHERE parent = ?1"
+             " UNION ALL SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)"
+             " DELETE FROM keys WHERE id IN (SELECT id FROM below)");
+  result = keys.Bind(1, key).Run();
+  if (result != ERROR_SUCCESS) return result;
+  *removed = keys.Changes() > 0;
+  return ERROR_SUCCESS;
+}
+
+LONG KeyTree::SubkeyIds(KeyId parent, std::vector<RowId> *ids) {
+  Query query(store_, "SELECT id FROM keys WHERE parent = ?1 ORDER BY lower(name)");
+  query.Bind(1, parent);
+  return ReadIds(query, ids);
+}
+
+LONG KeyTree::Subkey(KeyId id, KeyInfo *info) {
+  Query query(store_, "SELECT name, class, last_write FROM keys WHERE id = ?1");
+  const LONG result = query.Bind(1, id).Step();
   if (result != ERROR_SUCCESS) return result;
   info->name = query.Bytes(0);
   info->key_class = query.Bytes(1);
@@ -131,12 +176,23 @@ LONG KeyTree::RemoveValue(KeyId key, const std::string &name) {
   return query.Changes() > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-LONG KeyTree::NthValue(KeyId key, DWORD index, ValueInfo *value) {
-  Query query(store_,
-              // Only rowids are sorted: the data of one value is read, not of all.
-              "SELECT name, type, data FROM key_values WHERE rowid ="
-              " (SELECT rowid FROM key_values WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2)");
-  const LONG result = query.Bind(1, key).Bind(2, index).Step();
+LONG KeyTree::RemoveValues(KeyId key, bool *removed) {
+  Query query(store_, "DELETE FROM key_values WHERE key = ?1");
+  const LONG result = query.Bind(1, key).Run();
+  if (result != ERROR_SUCCESS) return result;
+  *removed = query.Changes() > 0;
+  return ERROR_SUCCESS;
+}
+
+LONG KeyTree::ValueIds(KeyId key, std::vector<RowId> *ids) {
+  Query query(store_, "SELECT rowid FROM key_values WHERE key = ?1 ORDER BY rowid");
+  query.Bind(1, key);
+  return ReadIds(query, ids);
+}
+
+LONG KeyTree::Value(RowId id, ValueInfo *value) {
+  Query query(store_, "SELECT name, type, data FROM key_values WHERE rowid = ?1");
+  const LONG result = query.Bind(1, id).Step();
   if (result != ERROR_SUCCESS) return result;
   value->name = query.Bytes(0);
   value->type = static_cast<DWORD>(query.Number(1));

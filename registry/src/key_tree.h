@@ -10,7 +10,9 @@
 
 namespace winreg {
 
-using KeyId = sqlite3_int64;
+// Rows of the store: a key's id, or a value's.
+using RowId = sqlite3_int64;
+using KeyId = RowId;
 constexpr KeyId kRootKey = 1;
 
 struct KeyInfo {
@@ -40,17 +42,27 @@ class KeyTree {
   // How many keys lie between the root and `key`, `key` included.
   LONG Level(KeyId key, size_t *level);
   LONG HasChildren(KeyId key, bool *has);
+  // The root and the keys right under it (the hives, on Windows) are never deleted.
+  LONG IsRootOrHive(KeyId key, bool *is);
+  // Deletes the key and its values; its subkeys must be gone.
   LONG Remove(KeyId key);
-  // ERROR_NO_MORE_ITEMS past the last one; subkeys in name order, compared in
-  // lower case, so marks such as "_" sort before letters.
-  LONG NthChild(KeyId parent, DWORD index, KeyInfo *info);
+  // Deletes every key below `key` with its values; `*removed` when there was any.
+  LONG RemoveDescendants(KeyId key, bool *removed);
+  // Subkeys in name order, compared in lower case, so marks such as "_" sort
+  // before letters.
+  LONG SubkeyIds(KeyId parent, std::vector<RowId> *ids);
+  // ERROR_NO_MORE_ITEMS when `id` is no longer a key.
+  LONG Subkey(KeyId id, KeyInfo *info);
 
   // ERROR_FILE_NOT_FOUND when there is no such value.
   LONG GetValue(KeyId key, const std::string &name, ValueInfo *value);
   LONG PutValue(KeyId key, const std::string &name, DWORD type, const BYTE *data, DWORD size);
   LONG RemoveValue(KeyId key, const std::string &name);
-  // ERROR_NO_MORE_ITEMS past the last one; values in the order they were made.
-  LONG NthValue(KeyId key, DWORD index, ValueInfo *value);
+  LONG RemoveValues(KeyId key, bool *removed);
+  // Values in the order they were made.
+  LONG ValueIds(KeyId key, std::vector<RowId> *ids);
+  // ERROR_NO_MORE_ITEMS when `id` is no longer a value.
+  LONG Value(RowId id, ValueInfo *value);
 
  private:
   Store &store_;

@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <iterator>
+
 namespace winreg {
 namespace {
 
@@ -33,8 +35,18 @@ void OpenKeys::ForgetParentsStores() {
   owner_ = getpid();
 }
 
+// A process that names another WINREG_DIR keeps no connection to a store
+// that no handle refers to any more.
+void OpenKeys::CloseUnusedStores(const std::string &current) {
+  for (auto entry = stores_.begin(); entry != stores_.end();) {
+    const bool unused = entry->first != current && entry->second.use_count() == 1;
+    entry = unused ? stores_.erase(entry) : std::next(entry);
+  }
+}
+
 std::shared_ptr<Store> OpenKeys::StoreIn(const std::string &folder) {
   if (owner_ != getpid()) ForgetParentsStores();
+  CloseUnusedStores(folder);
   std::shared_ptr<Store> &store = stores_[folder];
   // A store that could not be used is tried again: the writer that held it
   // busy may be done, the file put back.
@@ -49,6 +61,7 @@ LONG OpenKeys::Resolve(HKEY handle, OpenKey *open) {
     open->store = StoreIn(StoreFolder());
     open->key = kRootKey;
     open->access = open->store->writable() ? KEY_ALL_ACCESS : KEY_READ;
+    open->listings = root_listings_;
   } else {
     if (IsPredefined(handle)) return ERROR_INVALID_HANDLE;
     auto found = handles_.find(reinterpret_cast<uintptr_t>(handle));
@@ -61,9 +74,9 @@ LONG OpenKeys::Resolve(HKEY handle, OpenKey *open) {
   return open->store->health();
 }
 
-HKEY OpenKeys::Add(OpenKey open) {
+HKEY OpenKeys::Add(std::shared_ptr<Store> store, KeyId key, REGSAM access) {
   next_handle_ += kHandleStep;  // never reused, so a closed handle stays invalid
-  handles_.emplace(next_handle_, std::move(open));
+  handles_.emplace(next_handle_, OpenKey{std::move(store), key, access, std::make_shared<Listings>()});
   return reinterpret_cast<HKEY>(next_handle_);
 }
 

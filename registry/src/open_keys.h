@@ -11,6 +11,7 @@
 
 #include "call_lock.h"
 #include "key_tree.h"
+#include "listing.h"
 #include "store.h"
 
 namespace winreg {
@@ -19,6 +20,7 @@ struct OpenKey {
   std::shared_ptr<Store> store;
   KeyId key = kRootKey;
   REGSAM access = 0;
+  std::shared_ptr<Listings> listings;  // shared by the copies of one handle
 };
 
 class OpenKeys {
@@ -31,17 +33,20 @@ class OpenKeys {
   // What a handle refers to. HKEY_LOCAL_MACHINE is the root of the store
   // WINREG_DIR names now; a handle the table does not hold is invalid.
   LONG Resolve(HKEY handle, OpenKey *open);
-  HKEY Add(OpenKey open);
+  // A new handle to `key`, with listings of its own.
+  HKEY Add(std::shared_ptr<Store> store, KeyId key, REGSAM access);
   LONG Close(HKEY handle);
 
  private:
   std::shared_ptr<Store> StoreIn(const std::string &folder);
   void ForgetParentsStores();
+  void CloseUnusedStores(const std::string &current);
 
   CallLock mutex_;
   pid_t owner_ = 0;
   std::map<std::string, std::shared_ptr<Store>> stores_;
   std::unordered_map<uintptr_t, OpenKey> handles_;
+  std::shared_ptr<Listings> root_listings_ = std::make_shared<Listings>();
   uintptr_t next_handle_ = 0x1000;
 };
 

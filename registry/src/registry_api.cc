@@ -1,13 +1,15 @@
 // The exported registry functions: argument checks, rights, one transaction each.
-#include <cstring>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "key_call.h"
 #include "key_path.h"
 #include "key_tree.h"
 #include "open_keys.h"
+#include "out_buffers.h"
 #include "registry.h"
-#include "transaction.h"
 
 namespace winreg {
 namespace {
@@ -17,6 +19,11 @@ constexpr REGSAM kWriteRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 constexpr DWORD kUnsupportedOptions =
     REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK | REG_OPTION_BACKUP_RESTORE;
+// Emptying a key goes through its handle: it lists the subkeys and values
+// and deletes the values, as RegDeleteValueA would.
+constexpr REGSAM kEmptyingRights = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE;
+constexpr bool kRead = false;
+constexpr bool kWrite = true;
 
 // Runs one API call under the process's lock; nothing is thrown past it.
 template <typename Call>
@@ -44,84 +51,128 @@ LONG Grant(REGSAM desired, const Store &store, REGSAM *granted) {
   return ERROR_SUCCESS;
 }
 
-LONG Require(const OpenKey &open, REGSAM right) {
-  return (open.access & right) == right ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-}
-
 std::string NameOrDefault(const char *name) { return name != nullptr ? name : ""; }
 
 LONG CheckValueName(const std::string &name) {
   return NameLength(name) > kMaxValueNameChars ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
 }
 
-// Copies a name and its NUL into a buffer of `*capacity` characters.
-LONG CopyName(const std::string &name, LPSTR buffer, LPDWORD capacity) {
-  if (name.size() + 1 > *capacity) return ERROR_MORE_DATA;
-  std::memcpy(buffer, name.c_str(), name.size() + 1);
-  *capacity = static_cast<DWORD>(name.size());
-  return ERROR_SUCCESS;
+// A tree grows to kMaxKeyLevels and no deeper; too deep is not too long a name.
+LONG CheckRoomBelow(KeyTree &tree, KeyId key, size_t new_levels) {
+  size_t levels = 0;
+  const LONG result = tree.Level(key, &levels);
+  if (result != ERROR_SUCCESS) return result;
+  return levels + new_levels > kMaxKeyLevels ? ERROR_FILENAME_EXCED_RANGE : ERROR_SUCCESS;
 }
 
-// Hands out data the way RegQueryValueEx and RegEnumValue do.
-LONG CopyData(const ValueInfo &value, LPDWORD type, LPBYTE data, LPDWORD size) {
-  if (type != nullptr) *type = value.type;
-  if (size == nullptr) return ERROR_SUCCESS;
-  const auto needed = static_cast<DWORD>(value.data.size());
-  if (data != nullptr) {
-    if (needed > *size) {
-      *size = needed;
-      return ERROR_MORE_DATA;
-    }
-    if (needed != 0) std::memcpy(data, value.data.data(), needed);
-  }
-  *size = needed;
-  return ERROR_SUCCESS;
+// Like Windows: the root and the hives right under it stay.
+LONG CheckDeletable(KeyTree &tree, KeyId key) {
+  bool fixed = false;
+  const LONG result = tree.IsRootOrHive(key, &fixed);
+  if (result != ERROR_SUCCESS) return result;
+  return fixed ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
-// Opens the key at `names` below `parent`, creating what is missing.
-LONG OpenOrCreate(const OpenKey &parent, const std::vector<std::string> &names,
+// The key at `names` below `from`; ERROR_FILE_NOT_FOUND when one is missing.
+LONG Find(KeyTree &tree, KeyId from, const std::vector<std::string> &names, KeyId *key) {
+  size_t depth = 0;
+  const LONG result = tree.Walk(from, names, key, &depth);
+  if (result != ERROR_SUCCESS) return result;
+  return depth == names.size() ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+// Opens the key at `names` below the call's key, creating what is missing. A
+// read comes first, so that opening a key that exists writes nothing.
+LONG OpenOrCreate(KeyCall &call, const std::vector<std::string> &names,
                   const std::string &key_class, KeyId *key, bool *created) {
-  Store &store = *parent.store;
-  KeyTree tree(store);
+  KeyTree tree = call.tree();
   size_t depth = 0;
   *created = false;
-  {
-    Transaction read(store, false);
-    LONG result = read.result();
-    if (result == ERROR_SUCCESS) result = tree.Exists(parent.key);
-    if (result == ERROR_SUCCESS) result = tree.Walk(parent.key, names, key, &depth);
-    if (result != ERROR_SUCCESS || depth == names.size()) return result;
-  }
-  if (!store.writable()) return ERROR_ACCESS_DENIED;
-
-  Transaction write(store, true);
-  LONG result = write.result();
-  if (result == ERROR_SUCCESS) result = tree.Exists(parent.key);
-  if (result == ERROR_SUCCESS) result = tree.Walk(parent.key, names, key, &depth);
-  if (result != ERROR_SUCCESS || depth == names.size()) return result;  // made meanwhile
-  size_t levels = 0;
-  result = tree.Level(*key, &levels);
-  if (result == ERROR_SUCCESS && levels + (names.size() - depth) > kMaxKeyLevels) {
-    result = ERROR_INVALID_PARAMETER;
-  }
-  if (result == ERROR_SUCCESS) result = tree.Touch(*key);
-  for (size_t i = depth; i < names.size() && result == ERROR_SUCCESS; ++i) {
-    result = tree.AddChild(*key, names[i], i + 1 == names.size() ? key_class : "", key);
-  }
+  LONG result = call.Begin(kRead);
   if (result != ERROR_SUCCESS) return result;
+  result = tree.Walk(call.key(), names, key, &depth);
+  if (result != ERROR_SUCCESS || depth == names.size()) return result;
+
+  result = call.Begin(kWrite);
+  if (result != ERROR_SUCCESS) return result;
+  result = tree.Walk(call.key(), names, key, &depth);
+  if (result != ERROR_SUCCESS || depth == names.size()) return result;  // made meanwhile
+  result = CheckRoomBelow(tree, *key, names.size() - depth);
+  if (result != ERROR_SUCCESS) return result;
+  result = tree.Touch(*key);  // its list of subkeys changes
+  if (result != ERROR_SUCCESS) return result;
+  for (size_t i = depth; i < names.size(); ++i) {
+    result = tree.AddChild(*key, names[i], i + 1 == names.size() ? key_class : "", key);
+    if (result != ERROR_SUCCESS) return result;
+  }
   *created = true;
-  return write.Commit();
+  return call.Commit();
 }
 
-LONG OpenExisting(const OpenKey &parent, const std::vector<std::string> &names, KeyId *key) {
-  KeyTree tree(*parent.store);
-  Transaction read(*parent.store, false);
-  LONG result = read.result();
-  if (result == ERROR_SUCCESS) result = tree.Exists(parent.key);
-  size_t depth = 0;
-  if (result == ERROR_SUCCESS) result = tree.Walk(parent.key, names, key, &depth);
-  if (result == ERROR_SUCCESS && depth != names.size()) result = ERROR_FILE_NOT_FOUND;
-  return result;
+LONG OpenExisting(KeyCall &call, const std::vector<std::string> &names, KeyId *key) {
+  const LONG result = call.Begin(kRead);
+  if (result != ERROR_SUCCESS) return result;
+  KeyTree tree = call.tree();
+  return Find(tree, call.key(), names, key);
+}
+
+// The key named and everything below it, in one transaction: all or nothing.
+LONG DeleteSubtree(KeyCall &call, const std::vector<std::string> &names) {
+  KeyTree tree = call.tree();
+  KeyId target = call.key();
+  LONG result = Find(tree, call.key(), names, &target);
+  if (result != ERROR_SUCCESS) return result;
+  result = CheckDeletable(tree, target);
+  if (result != ERROR_SUCCESS) return result;
+  bool removed = false;
+  result = tree.RemoveDescendants(target, &removed);
+  if (result != ERROR_SUCCESS) return result;
+  result = tree.Remove(target);
+  return result != ERROR_SUCCESS ? result : call.Commit();
+}
+
+// The call's key stays, without subkeys or values. The root's subkeys are
+// the hives, which stay: it cannot be emptied of them.
+LONG EmptyKey(KeyCall &call) {
+  KeyTree tree = call.tree();
+  LONG result = ERROR_SUCCESS;
+  if (call.key() == kRootKey) {
+    bool has_children = false;
+    result = tree.HasChildren(call.key(), &has_children);
+    if (result != ERROR_SUCCESS) return result;
+    if (has_children) return ERROR_ACCESS_DENIED;
+  }
+  bool subkeys_removed = false;
+  result = tree.RemoveDescendants(call.key(), &subkeys_removed);
+  if (result != ERROR_SUCCESS) return result;
+  bool values_removed = false;
+  result = tree.RemoveValues(call.key(), &values_removed);
+  if (result != ERROR_SUCCESS) return result;
+  if (subkeys_removed || values_removed) {
+    result = tree.Touch(call.key());
+    if (result != ERROR_SUCCESS) return result;
+  }
+  return call.Commit();
+}
+
+// A listed entry that is gone although the store said nothing changed: the
+// listing cannot be trusted, and no entry is made up.
+LONG ListedEntryResult(LONG result) {
+  return result == ERROR_NO_MORE_ITEMS ? ERROR_REGISTRY_IO_FAILED : result;
+}
+
+LONG SubkeyAt(KeyCall &call, DWORD index, KeyInfo *info) {
+  RowId id = 0;
+  const LONG result = call.open().listings->subkeys.IdAt(call.open().store, call.key(), index, &id);
+  if (result != ERROR_SUCCESS) return result;
+  return ListedEntryResult(call.tree().Subkey(id, info));
+}
+
+LONG ValueAt(KeyCall &call, DWORD index, ValueInfo *value) {
+  RowId id = 0;
+  const LONG result = call.open().listings->values.IdAt(call.open().store, call.key(), index, &id);
+  if (result != ERROR_SUCCESS) return result;
+  return ListedEntryResult(call.tree().Value(id, value));
 }
 
 }  // namespace
@@ -142,17 +193,18 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lp
     if ((dwOptions & kUnsupportedOptions) != 0) return ERROR_CALL_NOT_IMPLEMENTED;
     std::vector<std::string> names;
     LONG result = SplitKeyPath(lpSubKey, &names);
-    OpenKey parent;
-    if (result == ERROR_SUCCESS) result = keys.Resolve(hKey, &parent);
+    if (result != ERROR_SUCCESS) return result;
+    KeyCall call(keys, hKey);
+    if (call.result() != ERROR_SUCCESS) return call.result();
     REGSAM granted = 0;
-    if (result == ERROR_SUCCESS) result = Grant(samDesired, *parent.store, &granted);
+    result = Grant(samDesired, call.store(), &granted);
+    if (result != ERROR_SUCCESS) return result;
+
     KeyId key = kRootKey;
     bool created = false;
-    if (result == ERROR_SUCCESS) {
-      result = OpenOrCreate(parent, names, NameOrDefault(lpClass), &key, &created);
-    }
+    result = OpenOrCreate(call, names, NameOrDefault(lpClass), &key, &created);
     if (result != ERROR_SUCCESS) return result;
-    *phkResult = keys.Add({parent.store, key, granted});
+    *phkResult = keys.Add(call.open().store, key, granted);
     if (lpdwDisposition != nullptr) {
       *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     }
@@ -167,20 +219,22 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSA
     *phkResult = nullptr;
     std::vector<std::string> names;
     LONG result = SplitKeyPath(lpSubKey, &names);
-    OpenKey parent;
-    if (result == ERROR_SUCCESS) result = keys.Resolve(hKey, &parent);
+    if (result != ERROR_SUCCESS) return result;
+    KeyCall call(keys, hKey);
+    if (call.result() != ERROR_SUCCESS) return call.result();
     REGSAM granted = 0;
-    if (result == ERROR_SUCCESS) result = Grant(samDesired, *parent.store, &granted);
+    result = Grant(samDesired, call.store(), &granted);
     if (result != ERROR_SUCCESS) return result;
     // No subkey of a predefined key gives back that key itself, not a new handle.
     if (hKey == HKEY_LOCAL_MACHINE && names.empty()) {
       *phkResult = HKEY_LOCAL_MACHINE;
       return ERROR_SUCCESS;
     }
+
     KeyId key = kRootKey;
-    result = OpenExisting(parent, names, &key);
+    result = OpenExisting(call, names, &key);
     if (result != ERROR_SUCCESS) return result;
-    *phkResult = keys.Add({parent.store, key, granted});
+    *phkResult = keys.Add(call.open().store, key, granted);
     return ERROR_SUCCESS;
   });
 }
@@ -192,21 +246,21 @@ LONG WINAPI RegCloseKey(HKEY hKey) {
 LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
                            const BYTE *lpData, DWORD cbData) {
   return Guarded([&](OpenKeys &keys) -> LONG {
-    OpenKey open;
-    LONG result = keys.Resolve(hKey, &open);
-    if (result == ERROR_SUCCESS) result = Require(open, KEY_SET_VALUE);
+    KeyCall call(keys, hKey, KEY_SET_VALUE);
+    if (call.result() != ERROR_SUCCESS) return call.result();
     const std::string name = NameOrDefault(lpValueName);
-    if (result == ERROR_SUCCESS) result = CheckValueName(name);
-    if (result == ERROR_SUCCESS && lpData == nullptr && cbData != 0) result = ERROR_NOACCESS;
+    LONG result = CheckValueName(name);
     if (result != ERROR_SUCCESS) return result;
+    if (lpData == nullptr && cbData != 0) return ERROR_NOACCESS;
+    if (cbData > kMaxValueBytes) return ERROR_FILE_TOO_LARGE;
 
-    KeyTree tree(*open.store);
-    Transaction write(*open.store, true);
-    result = write.result();
-    if (result == ERROR_SUCCESS) result = tree.Exists(open.key);
-    if (result == ERROR_SUCCESS) result = tree.PutValue(open.key, name, dwType, lpData, cbData);
-    if (result == ERROR_SUCCESS) result = tree.Touch(open.key);
-    return result == ERROR_SUCCESS ? write.Commit() : result;
+    result = call.Begin(kWrite);
+    if (result != ERROR_SUCCESS) return result;
+    KeyTree tree = call.tree();
+    result = tree.PutValue(call.key(), name, dwType, lpData, cbData);
+    if (result != ERROR_SUCCESS) return result;
+    result = tree.Touch(call.key());
+    return result != ERROR_SUCCESS ? result : call.Commit();
   });
 }
 
@@ -216,72 +270,74 @@ LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, 
     if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) {
       return ERROR_INVALID_PARAMETER;
     }
-    OpenKey open;
-    LONG result = keys.Resolve(hKey, &open);
-    if (result == ERROR_SUCCESS) result = Require(open, KEY_QUERY_VALUE);
-    if (result != ERROR_SUCCESS) return result;
+    KeyCall call(keys, hKey, KEY_QUERY_VALUE);
+    if (call.result() != ERROR_SUCCESS) return call.result();
 
-    KeyTree tree(*open.store);
+    LONG result = call.Begin(kRead);
+    if (result != ERROR_SUCCESS) return result;
     ValueInfo value;
-    Transaction read(*open.store, false);
-    result = read.result();
-    if (result == ERROR_SUCCESS) result = tree.Exists(open.key);
-    if (result == ERROR_SUCCESS) result = tree.GetValue(open.key, NameOrDefault(lpValueName), &value);
-    return result == ERROR_SUCCESS ? CopyData(value, lpType, lpData, lpcbData) : result;
+    result = call.tree().GetValue(call.key(), NameOrDefault(lpValueName), &value);
+    if (result != ERROR_SUCCESS) return result;
+    return CopyData(value, lpType, lpData, lpcbData);
   });
 }
 
 LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   return Guarded([&](OpenKeys &keys) -> LONG {
-    OpenKey open;
-    LONG result = keys.Resolve(hKey, &open);
-    if (result == ERROR_SUCCESS) result = Require(open, KEY_SET_VALUE);
-    if (result != ERROR_SUCCESS) return result;
+    KeyCall call(keys, hKey, KEY_SET_VALUE);
+    if (call.result() != ERROR_SUCCESS) return call.result();
 
-    KeyTree tree(*open.store);
-    Transaction write(*open.store, true);
-    result = write.result();
-    if (result == ERROR_SUCCESS) result = tree.Exists(open.key);
-    if (result == ERROR_SUCCESS) result = tree.RemoveValue(open.key, NameOrDefault(lpValueName));
-    if (result == ERROR_SUCCESS) result = tree.Touch(open.key);
-    return result == ERROR_SUCCESS ? write.Commit() : result;
+    LONG result = call.Begin(kWrite);
+    if (result != ERROR_SUCCESS) return result;
+    KeyTree tree = call.tree();
+    result = tree.RemoveValue(call.key(), NameOrDefault(lpValueName));
+    if (result != ERROR_SUCCESS) return result;
+    result = tree.Touch(call.key());
+    return result != ERROR_SUCCESS ? result : call.Commit();
   });
 }
 
+// Deleting a subkey is checked against the key itself (here: whether this
+// user may write the store), not against the rights of the handle.
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   return Guarded([&](OpenKeys &keys) -> LONG {
     if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
     std::vector<std::string> names;
     LONG result = SplitKeyPath(lpSubKey, &names);
-    OpenKey open;
-    if (result == ERROR_SUCCESS) result = keys.Resolve(hKey, &open);
-    if (result == ERROR_SUCCESS && !open.store->writable()) result = ERROR_ACCESS_DENIED;
     if (result != ERROR_SUCCESS) return result;
+    KeyCall call(keys, hKey);
+    if (call.result() != ERROR_SUCCESS) return call.result();
 
-    KeyTree tree(*open.store);
-    Transaction write(*open.store, true);
-    result = write.result();
-    if (result == ERROR_SUCCESS) result = tree.Exists(open.key);
-    KeyId parent = open.key;
-    KeyId target = open.key;
-    size_t depth = 0;
-    if (result == ERROR_SUCCESS && !names.empty()) {
-      const std::vector<std::string> parent_names(names.begin(), names.end() - 1);
-      result = tree.Walk(open.key, parent_names, &parent, &depth);
-      if (result == ERROR_SUCCESS && depth == parent_names.size()) {
-        result = tree.Walk(parent, {names.back()}, &target, &depth);
-        if (result == ERROR_SUCCESS && depth == 0) result = ERROR_FILE_NOT_FOUND;
-      } else if (result == ERROR_SUCCESS) {
-        result = ERROR_FILE_NOT_FOUND;
-      }
-    }
+    result = call.Begin(kWrite);
+    if (result != ERROR_SUCCESS) return result;
+    KeyTree tree = call.tree();
+    KeyId target = call.key();
+    result = Find(tree, call.key(), names, &target);
+    if (result != ERROR_SUCCESS) return result;
+    result = CheckDeletable(tree, target);
     if (result != ERROR_SUCCESS) return result;
     bool has_children = false;
     result = tree.HasChildren(target, &has_children);
-    // Like Windows: the root stays, and only a key without subkeys goes.
-    if (result == ERROR_SUCCESS && (target == kRootKey || has_children)) result = ERROR_ACCESS_DENIED;
-    if (result == ERROR_SUCCESS) result = tree.Remove(target);
-    return result == ERROR_SUCCESS ? write.Commit() : result;
+    if (result != ERROR_SUCCESS) return result;
+    if (has_children) return ERROR_ACCESS_DENIED;  // like Windows: only a key without subkeys goes
+    result = tree.Remove(target);
+    return result != ERROR_SUCCESS ? result : call.Commit();
+  });
+}
+
+// NULL or "" empties the handle's own key and keeps it; a subkey goes with
+// everything below it.
+LONG WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
+  return Guarded([&](OpenKeys &keys) -> LONG {
+    std::vector<std::string> names;
+    LONG result = SplitKeyPath(lpSubKey, &names);
+    if (result != ERROR_SUCCESS) return result;
+    KeyCall call(keys, hKey, names.empty() ? kEmptyingRights : 0);
+    if (call.result() != ERROR_SUCCESS) return call.result();
+
+    result = call.Begin(kWrite);
+    if (result != ERROR_SUCCESS) return result;
+    return names.empty() ? EmptyKey(call) : DeleteSubtree(call, names);
   });
 }
 
@@ -293,22 +349,17 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
         (lpClass != nullptr && lpcchClass == nullptr)) {
       return ERROR_INVALID_PARAMETER;
     }
-    OpenKey open;
-    LONG result = keys.Resolve(hKey, &open);
-    if (result == ERROR_SUCCESS) result = Require(open, KEY_ENUMERATE_SUB_KEYS);
-    if (result != ERROR_SUCCESS) return result;
+    KeyCall call(keys, hKey, KEY_ENUMERATE_SUB_KEYS);
+    if (call.result() != ERROR_SUCCESS) return call.result();
 
-    KeyTree tree(*open.store);
-    KeyInfo info;
-    {
-      Transaction read(*open.store, false);
-      result = read.result();
-      if (result == ERROR_SUCCESS) result = tree.Exists(open.key);
-      if (result == ERROR_SUCCESS) result = tree.NthChild(open.key, dwIndex, &info);
-    }
+    LONG result = call.Begin(kRead);
     if (result != ERROR_SUCCESS) return result;
-    if (info.name.size() + 1 > *lpcchName ||
-        (lpClass != nullptr && info.key_class.size() + 1 > *lpcchClass)) {
+    KeyInfo info;
+    result = SubkeyAt(call, dwIndex, &info);
+    if (result != ERROR_SUCCESS) return result;
+    // Nothing is written unless everything fits.
+    if (!NameFits(info.name, *lpcchName) ||
+        (lpClass != nullptr && !NameFits(info.key_class, *lpcchClass))) {
       return ERROR_MORE_DATA;
     }
     CopyName(info.name, lpName, lpcchName);
@@ -328,28 +379,22 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
         (lpData != nullptr && lpcbData == nullptr)) {
       return ERROR_INVALID_PARAMETER;
     }
-    OpenKey open;
-    LONG result = keys.Resolve(hKey, &open);
-    if (result == ERROR_SUCCESS) result = Require(open, KEY_QUERY_VALUE);
-    if (result != ERROR_SUCCESS) return result;
+    KeyCall call(keys, hKey, KEY_QUERY_VALUE);
+    if (call.result() != ERROR_SUCCESS) return call.result();
 
-    KeyTree tree(*open.store);
-    ValueInfo value;
-    {
-      Transaction read(*open.store, false);
-      result = read.result();
-      if (result == ERROR_SUCCESS) result = tree.Exists(open.key);
-      if (result == ERROR_SUCCESS) result = tree.NthValue(open.key, dwIndex, &value);
-    }
+    LONG result = call.Begin(kRead);
     if (result != ERROR_SUCCESS) return result;
-    // The type and the data's size are told even when a buffer is too short.
-    if (value.name.size() + 1 > *lpcchValueName) {
+    ValueInfo value;
+    result = ValueAt(call, dwIndex, &value);
+    if (result != ERROR_SUCCESS) return result;
+    // The type and the data's size are told even when the name does not fit.
+    if (!NameFits(value.name, *lpcchValueName)) {
       CopyData(value, lpType, nullptr, lpcbData);
       return ERROR_MORE_DATA;
     }
     result = CopyData(value, lpType, lpData, lpcbData);
-    if (result == ERROR_SUCCESS) CopyName(value.name, lpValueName, lpcchValueName);
-    return result;
+    if (result != ERROR_SUCCESS) return result;
+    return CopyName(value.name, lpValueName, lpcchValueName);
   });
 }
 

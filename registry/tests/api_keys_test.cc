@@ -280,8 +280,9 @@ TEST_F(ApiTest, DeletedKeyTakesItsValuesAlong) {
 
 #ifndef _WIN32
 // Microsoft documents a tree 512 levels deep at most, but no result code for
-// going deeper, and Wine sets no limit: only our stand-in answers here. The
-// case's base lies 3 levels down (SOFTWARE\winreg-tests\<case>).
+// going deeper, and Wine sets no limit: only our stand-in answers here, with a
+// code of its own, for too deep is not too long a name. The case's base lies
+// 3 levels down (SOFTWARE\winreg-tests\<case>).
 std::string PathOfLevels(size_t levels) {
   std::string path = "k";
   for (size_t i = 1; i < levels; ++i) path += "\\k";
@@ -294,9 +295,9 @@ TEST_F(ApiTest, TheTreeGrowsTo512LevelsAndNoDeeper) {
   ASSERT_EQ(CreateKey(sandbox_.base(), deepest.c_str(), &key), ERROR_SUCCESS);
 
   KeyHandle too_deep;
-  EXPECT_EQ(CreateKey(key.get(), "one_more", &too_deep), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(CreateKey(key.get(), "one_more", &too_deep), ERROR_FILENAME_EXCED_RANGE);
   EXPECT_EQ(CreateKey(sandbox_.base(), PathOfLevels(600).c_str(), &too_deep),
-            ERROR_INVALID_PARAMETER);
+            ERROR_FILENAME_EXCED_RANGE);
   EXPECT_TRUE(SubkeyNames(key.get()).empty());
 }
 #endif
