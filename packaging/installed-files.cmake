@@ -1,7 +1,7 @@
 # Run by cmake --install, when the prefix is known: the launcher that the menu
 # entry starts through pkexec, the polkit action that names it, and the entry.
 # KEST_BIN_DIR_NAME, KEST_DATA_DIR_NAME, KEST_ICON_NAME, KEST_POLKIT_ACTION,
-# KEST_SOURCE_DIR and KEST_BINARY_DIR are set before.
+# KEST_POLKIT_ACTIONS_DIR, KEST_SOURCE_DIR and KEST_BINARY_DIR are set before.
 set(prefix "${CMAKE_INSTALL_PREFIX}")
 set(KEST_BIN_DIR "${prefix}/${KEST_BIN_DIR_NAME}")
 set(KEST_LAUNCHER "${prefix}/lib/kest/vdr-launcher")
@@ -38,8 +38,8 @@ file(INSTALL "${KEST_BINARY_DIR}/vdr-launcher" DESTINATION "${prefix}/lib/kest"
 set(policy "${KEST_POLKIT_ACTION}.policy")
 configure_file("${KEST_SOURCE_DIR}/${KEST_POLKIT_ACTION}.policy.in" "${KEST_BINARY_DIR}/${policy}"
                @ONLY)
-file(INSTALL "${KEST_BINARY_DIR}/${policy}"
-     DESTINATION "${prefix}/${KEST_DATA_DIR_NAME}/polkit-1/actions")
+cmake_path(ABSOLUTE_PATH KEST_POLKIT_ACTIONS_DIR BASE_DIRECTORY "${prefix}")
+file(INSTALL "${KEST_BINARY_DIR}/${policy}" DESTINATION "${KEST_POLKIT_ACTIONS_DIR}")
 
 configure_file("${KEST_SOURCE_DIR}/${KEST_ICON_NAME}.desktop.in"
                "${KEST_BINARY_DIR}/${KEST_ICON_NAME}.desktop" @ONLY)
