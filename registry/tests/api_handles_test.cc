@@ -100,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         RightsCase{"ReadDeletesTreeOfSubkey", KEY_READ, DeleteSubTree, ERROR_SUCCESS},
         // Emptying goes through the handle, which must list and delete values.
         RightsCase{"ReadCannotEmptyItsKey", KEY_READ, EmptyItself, ERROR_ACCESS_DENIED,
-                   "Wine deletes the subkeys before it finds that the handle may not delete "
-                   "the values"},
+                   kWineEmptiesPartly},
         RightsCase{"AllEmptiesItsKey", KEY_ALL_ACCESS, EmptyItself, ERROR_SUCCESS},
         RightsCase{"WriteCannotEmptyItsKey", KEY_WRITE, EmptyItself, ERROR_ACCESS_DENIED},
         RightsCase{"WriteCannotQuery", KEY_WRITE, QueryV, ERROR_ACCESS_DENIED},

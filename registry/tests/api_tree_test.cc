@@ -29,10 +29,6 @@ LONG MakeTree(HKEY base) {
   return result;
 }
 
-constexpr char kWineDeletesSubkeysFirst[] =
-    "Wine deletes the subkeys one call at a time before it finds that the handle may not "
-    "delete the values";
-
 struct DeleteTreeCase {
   const char *name;
   const char *handle_path;  // the key the call goes through, below the case's key ("" for it)
@@ -107,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteTreeCase{"NullThroughReadHandleOnKeyWithValuesOnly", "t\\d", KEY_READ, nullptr,
                        ERROR_ACCESS_DENIED, {}, {}, false},
         DeleteTreeCase{"NullThroughReadHandle", "t", KEY_READ, nullptr, ERROR_ACCESS_DENIED, {},
-                       {}, false, kWineDeletesSubkeysFirst},
+                       {}, false, kWineEmptiesPartly},
         DeleteTreeCase{"NullWithoutTheRightToDeleteValues", "t",
                        KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | DELETE, nullptr,
-                       ERROR_ACCESS_DENIED, {}, {}, false, kWineDeletesSubkeysFirst}),
+                       ERROR_ACCESS_DENIED, {}, {}, false, kWineEmptiesPartly}),
     CaseLabel<DeleteTreeCase>);
 
 TEST_F(ApiTest, DeletesATreeHundredsOfLevelsDeep) {

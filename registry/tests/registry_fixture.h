@@ -93,6 +93,11 @@ std::string PatternBytes(size_t size);
 // run under Wine tells these failures from real ones.
 constexpr char kWineDiffersSuffix[] = "_WineDiffers";
 
+// RegDeleteTreeA of a handle's own key, refused for want of a right.
+constexpr char kWineEmptiesPartly[] =
+    "Wine deletes the subkeys one call at a time before it finds that the handle may not "
+    "delete the values";
+
 // Every table case has a `name` and a `wine_differs` note (null when Wine
 // agrees with the documentation).
 template <typename Case>
