@@ -1,5 +1,10 @@
 // Enumerating subkeys and values: order, the end, name buffers, and walks
 // while the key changes.
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <ostream>
 #include <string>
 #include <utility>
@@ -297,6 +302,34 @@ TEST_F(ApiTest, WalkGoesOnFromAnyIndexAndAgainFromTheStart) {
   EXPECT_EQ(EntryAt(sandbox_.base(), false, 4).result, ERROR_NO_MORE_ITEMS);
   EXPECT_EQ(EntryAt(sandbox_.base(), false, 0), (Entry{ERROR_SUCCESS, "a"}));
 }
+
+#ifndef _WIN32
+// Only our stand-in: another process is another connection to the store,
+// whose changes the walk must notice as well as its own.
+TEST_F(ApiTest, WalkNoticesAChangeMadeByAnotherProcess) {
+  ASSERT_EQ(CreateKeys(sandbox_.base(), {"b", "d", "f"}), ERROR_SUCCESS);
+  KeyHandle walker;
+  ASSERT_EQ(OpenKey(sandbox_.base(), nullptr, KEY_READ, &walker), ERROR_SUCCESS);
+  ASSERT_EQ(EntryAt(walker.get(), false, 0), (Entry{ERROR_SUCCESS, "b"}));
+
+  const pid_t child = fork();
+  if (child == 0) {
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sandbox_.path().c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (result == ERROR_SUCCESS) result = CreateKeys(key, {"a", "c"});
+    if (result == ERROR_SUCCESS) result = RegDeleteKeyA(key, "d");
+    _exit(result == ERROR_SUCCESS ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(EntryAt(walker.get(), false, 1), (Entry{ERROR_SUCCESS, "b"}));
+  EXPECT_EQ(EntryAt(walker.get(), false, 2), (Entry{ERROR_SUCCESS, "c"}));
+  EXPECT_EQ(EntryAt(walker.get(), false, 3), (Entry{ERROR_SUCCESS, "f"}));
+  EXPECT_EQ(EntryAt(walker.get(), false, 4).result, ERROR_NO_MORE_ITEMS);
+}
+#endif
 
 }  // namespace
 }  // namespace registry_tests
