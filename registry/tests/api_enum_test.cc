@@ -315,7 +315,8 @@ TEST_F(ApiTest, WalkNoticesAChangeMadeByAnotherProcess) {
   const pid_t child = fork();
   if (child == 0) {
     HKEY key = nullptr;
-    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sandbox_.path().c_str(), 0, KEY_ALL_ACCESS, &key);
+    LONG result =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, sandbox_.path().c_str(), 0, KEY_ALL_ACCESS, &key);
     if (result == ERROR_SUCCESS) result = CreateKeys(key, {"a", "c"});
     if (result == ERROR_SUCCESS) result = RegDeleteKeyA(key, "d");
     _exit(result == ERROR_SUCCESS ? 0 : 1);

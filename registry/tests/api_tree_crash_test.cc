@@ -32,7 +32,8 @@ constexpr int kGrandchildren = 8;
 
 LONG SetTwoValues(HKEY key) {
   for (const char *name : {"a", "b"}) {
-    const LONG result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(name), 2);
+    const LONG result =
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(name), 2);
     if (result != ERROR_SUCCESS) return result;
   }
   return ERROR_SUCCESS;
@@ -78,7 +79,8 @@ Rows CountRows(const std::string &file) {
   sqlite3 *db = nullptr;
   sqlite3_stmt *count = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM keys), (SELECT count(*) FROM key_values)",
+      sqlite3_prepare_v2(db,
+                         "SELECT (SELECT count(*) FROM keys), (SELECT count(*) FROM key_values)",
                          -1, &count, nullptr) == SQLITE_OK &&
       sqlite3_step(count) == SQLITE_ROW) {
     rows = {sqlite3_column_int64(count, 0), sqlite3_column_int64(count, 1)};

@@ -148,7 +148,8 @@ TEST_P(HandleIntoDeletedTreeTest, AnswersThatTheKeyIsDeleted) {
   }
   ASSERT_EQ(RegDeleteTreeA(sandbox_.base(), "t"), ERROR_SUCCESS);
 
-  for (KeyHandle &handle : handles) EXPECT_EQ(GetParam().operation(handle.get()), GetParam().expected);
+  for (KeyHandle &handle : handles)
+    EXPECT_EQ(GetParam().operation(handle.get()), GetParam().expected);
   EXPECT_EQ(SubkeyNames(sandbox_.base()), Paths{"u"});
 }
 
