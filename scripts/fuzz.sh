@@ -18,7 +18,9 @@ cmake --build "$build" --target registry_fuzzer -j "$(nproc)"
 corpus=$build/fuzz-corpus
 findings=$build/fuzz-findings
 mkdir -p "$corpus" "$findings"
-scratch=$(mktemp -d)  # the stores, wherever the run ends
+# The stores, wherever the run ends; in memory where there is /dev/shm: the
+# fuzzer checks what calls answer, not what reaches the disk.
+scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 if ! TMPDIR=$scratch "$build/registry/fuzz/registry_fuzzer" \

@@ -238,7 +238,8 @@ void CallPlayer::ReadBack(HKEY key) {
 
 void CallPlayer::EmptyHives() {
   std::vector<std::string> hives;
-  for (const auto &entry : model_.KeyOf(HKEY_LOCAL_MACHINE)->subkeys) hives.push_back(entry.second->name);
+  for (const auto &entry : model_.KeyOf(HKEY_LOCAL_MACHINE)->subkeys)
+    hives.push_back(entry.second->name);
   for (const std::string &name : hives) {
     PlayDeleteTree({HKEY_LOCAL_MACHINE, name});  // refused
     OpenKeyCall open;

@@ -268,11 +268,17 @@ DeleteKeyCall CallSource::DeleteKey() {
   return call;
 }
 
-// NULL, which empties the key itself, more often than other paths give it.
+// NULL, which empties the key itself, more often than other paths give it,
+// and often a subkey there is, so that whole trees go with their handles open.
 DeleteTreeCall CallSource::DeleteTree() {
   DeleteTreeCall call;
   call.key = Handle();
-  call.path = OneIn(4) ? std::nullopt : KeyPath();
+  const ModelKey *key = model_.KeyOf(call.key);
+  if (key != nullptr && !key->subkeys.empty() && OneIn(2)) {
+    call.path = key->SubkeyAt(input_.Byte() % key->subkeys.size())->name;
+  } else {
+    call.path = OneIn(4) ? std::nullopt : KeyPath();
+  }
   return call;
 }
 

@@ -49,7 +49,8 @@ LONG Require(REGSAM rights, REGSAM right) {
 LONG Live(const ModelKey &key) { return key.deleted ? ERROR_KEY_DELETED : ERROR_SUCCESS; }
 
 // The key at `names` below `from`, or null when one is missing.
-std::shared_ptr<ModelKey> Find(std::shared_ptr<ModelKey> from, const std::vector<std::string> &names) {
+std::shared_ptr<ModelKey> Find(std::shared_ptr<ModelKey> from,
+                               const std::vector<std::string> &names) {
   for (const std::string &name : names) {
     if (from == nullptr) break;
     from = Subkey(*from, name);

@@ -2,7 +2,8 @@
 
 namespace winreg {
 
-KeyCall::KeyCall(OpenKeys &keys, HKEY handle, REGSAM rights) : result_(keys.Resolve(handle, &open_)) {
+KeyCall::KeyCall(OpenKeys &keys, HKEY handle, REGSAM rights)
+    : result_(keys.Resolve(handle, &open_)) {
   if (result_ == ERROR_SUCCESS && (open_.access & rights) != rights) result_ = ERROR_ACCESS_DENIED;
 }
 

@@ -2,8 +2,8 @@
 
 namespace winreg {
 
-bool Listing::Current(const std::shared_ptr<Store> &store) const {
-  return listed_ && store_.lock() == store && generation_ == store->Generation();
+bool Listing::Current(const std::shared_ptr<Store> &store, KeyId key) const {
+  return listed_ && store_.lock() == store && key_ == key && generation_ == store->Generation();
 }
 
 void Listing::Forget() {
@@ -12,13 +12,14 @@ void Listing::Forget() {
 }
 
 LONG Listing::IdAt(const std::shared_ptr<Store> &store, KeyId key, DWORD index, RowId *id) {
-  if (!Current(store)) {
+  if (!Current(store, key)) {
     Forget();
     KeyTree tree(*store);
     const LONG result = (tree.*lister_)(key, &ids_);
     if (result != ERROR_SUCCESS) return result;
     listed_ = true;
     store_ = store;
+    key_ = key;
     generation_ = store->Generation();
   }
   if (index >= ids_.size()) {

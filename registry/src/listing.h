@@ -25,12 +25,13 @@ class Listing {
   LONG IdAt(const std::shared_ptr<Store> &store, KeyId key, DWORD index, RowId *id);
 
  private:
-  bool Current(const std::shared_ptr<Store> &store) const;
+  bool Current(const std::shared_ptr<Store> &store, KeyId key) const;
   void Forget();
 
   Lister lister_;
   bool listed_ = false;
   std::weak_ptr<Store> store_;  // a store opened again is another store
+  KeyId key_ = 0;
   uint64_t generation_ = 0;
   std::vector<RowId> ids_;
 };

@@ -76,7 +76,8 @@ LONG OpenKeys::Resolve(HKEY handle, OpenKey *open) {
 
 HKEY OpenKeys::Add(std::shared_ptr<Store> store, KeyId key, REGSAM access) {
   next_handle_ += kHandleStep;  // never reused, so a closed handle stays invalid
-  handles_.emplace(next_handle_, OpenKey{std::move(store), key, access, std::make_shared<Listings>()});
+  handles_.emplace(next_handle_,
+                   OpenKey{std::move(store), key, access, std::make_shared<Listings>()});
   return reinterpret_cast<HKEY>(next_handle_);
 }
 

@@ -47,6 +47,8 @@ LONG OpenItself(HKEY key) {
   return OpenKey(key, nullptr, KEY_READ, &opened);
 }
 LONG DeleteSub(HKEY key) { return RegDeleteKeyA(key, "sub"); }
+LONG DeleteSubTree(HKEY key) { return RegDeleteTreeA(key, "sub"); }
+LONG EmptyItself(HKEY key) { return RegDeleteTreeA(key, nullptr); }
 LONG Close(HKEY key) { return RegCloseKey(key); }
 
 // Makes "target" below `base` with the value "v" = "old" and the subkey "sub".
@@ -95,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
         // security, not against the rights of the handle they go through.
         RightsCase{"ReadCreatesSubkey", KEY_READ, CreateNew, ERROR_SUCCESS},
         RightsCase{"ReadDeletesSubkey", KEY_READ, DeleteSub, ERROR_SUCCESS},
+        RightsCase{"ReadDeletesTreeOfSubkey", KEY_READ, DeleteSubTree, ERROR_SUCCESS},
+        // Emptying goes through the handle, which must list and delete values.
+        RightsCase{"ReadCannotEmptyItsKey", KEY_READ, EmptyItself, ERROR_ACCESS_DENIED,
+                   kWineEmptiesPartly},
+        RightsCase{"AllEmptiesItsKey", KEY_ALL_ACCESS, EmptyItself, ERROR_SUCCESS},
+        RightsCase{"WriteCannotEmptyItsKey", KEY_WRITE, EmptyItself, ERROR_ACCESS_DENIED},
         RightsCase{"WriteCannotQuery", KEY_WRITE, QueryV, ERROR_ACCESS_DENIED},
         RightsCase{"WriteCannotEnumerateValues", KEY_WRITE, EnumValue, ERROR_ACCESS_DENIED},
         RightsCase{"WriteCannotEnumerateSubkeys", KEY_WRITE, EnumSubkey, ERROR_ACCESS_DENIED},
@@ -131,6 +139,8 @@ std::vector<BadHandleCase> BadHandleCases() {
                                                                       {"Create", CreateNew},
                                                                       {"Open", OpenSub},
                                                                       {"DeleteKey", DeleteSub},
+                                                                      {"DeleteTree", DeleteSubTree},
+                                                                      {"EmptyTree", EmptyItself},
                                                                       {"Close", Close}};
   const std::vector<std::pair<const char *, BadHandle>> handles = {
       {"Closed", BadHandle::kClosed}, {"Null", BadHandle::kNull}, {"MadeUp", BadHandle::kMadeUp}};
@@ -203,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DeletedKeyCase{"Create", CreateNew, ERROR_KEY_DELETED},
                     DeletedKeyCase{"OpenSubkey", OpenSub, ERROR_KEY_DELETED},
                     DeletedKeyCase{"OpenItself", OpenItself, ERROR_KEY_DELETED},
+                    DeletedKeyCase{"DeleteTree", DeleteSubTree, ERROR_KEY_DELETED},
+                    DeletedKeyCase{"EmptyTree", EmptyItself, ERROR_KEY_DELETED},
                     DeletedKeyCase{"Close", Close, ERROR_SUCCESS}),
     CaseLabel<DeletedKeyCase>);
 

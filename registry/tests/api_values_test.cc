@@ -1,4 +1,5 @@
 // Storing and reading values: exact bytes, types, buffers, names, the default value.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,70 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"EnumExactSize", true, REG_BINARY, kTenBytes, 10, ERROR_SUCCESS},
         BufferCase{"EnumStringHalf", true, REG_SZ, kTenChars, 5, ERROR_MORE_DATA}),
     CaseLabel<BufferCase>);
+
+// Windows adds a NUL after a string stored without one when the buffer has
+// room for it; the size it tells still counts the data alone, and it never
+// writes past the buffer.
+struct TerminationCase {
+  const char *name;
+  bool enumerate;  // RegEnumValueA instead of RegQueryValueExA
+  DWORD type;
+  std::string data;
+  DWORD buffer;          // bytes offered, never fewer than the data
+  bool nul_added;        // a NUL right after the data
+  const char *wine_differs = nullptr;
+};
+
+class TerminationTest : public ApiTable<TerminationCase> {};
+
+TEST_P(TerminationTest, AddsANulOnlyWhereItFitsAndIsMissing) {
+  const TerminationCase &c = GetParam();
+  ASSERT_EQ(SetValue(sandbox_.base(), "v", c.type, c.data), ERROR_SUCCESS);
+
+  std::vector<unsigned char> memory(c.buffer + kGuardBytes, kGuard);
+  DWORD size = c.buffer;
+  char name[8] = {};
+  DWORD name_chars = sizeof name;
+  const LONG result =
+      c.enumerate ? RegEnumValueA(sandbox_.base(), 0, name, &name_chars, nullptr, nullptr,
+                                  memory.data(), &size)
+                  : RegQueryValueExA(sandbox_.base(), "v", nullptr, nullptr, memory.data(), &size);
+
+  ASSERT_EQ(result, ERROR_SUCCESS);
+  EXPECT_EQ(size, c.data.size());
+  EXPECT_EQ(std::string(memory.begin(), memory.begin() + c.data.size()), c.data);
+  std::vector<unsigned char> after(memory.begin() + c.data.size(), memory.end());
+  std::vector<unsigned char> expected_after(after.size(), kGuard);
+  if (c.nul_added) expected_after[0] = '\0';
+  EXPECT_EQ(after, expected_after) << "the bytes after the data, guard included";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, TerminationTest,
+    testing::Values(
+        TerminationCase{"QueryStringWithRoom", false, REG_SZ, "abc", 4, true},
+        TerminationCase{"QueryStringWithRoomToSpare", false, REG_SZ, "abc", 64, true},
+        TerminationCase{"QueryStringWithoutRoom", false, REG_SZ, "abc", 3, false},
+        TerminationCase{"QueryStringAlreadyTerminated", false, REG_SZ, "abc\0"s, 64, false},
+        TerminationCase{"QueryStringEndingAfterANul", false, REG_SZ, "a\0b"s, 4, true},
+        TerminationCase{"QueryEmptyString", false, REG_SZ, "", 1, false},
+        TerminationCase{"QueryExpandString", false, REG_EXPAND_SZ, "%x%", 4, true},
+        TerminationCase{"QueryMultiStringWithoutNul", false, REG_MULTI_SZ, "one\0two"s, 8, true},
+        // One NUL ends it: no second one is added to close the list.
+        TerminationCase{"QueryMultiStringEndingInOneNul", false, REG_MULTI_SZ, "one\0two\0"s, 16,
+                        false},
+        TerminationCase{"QueryBinary", false, REG_BINARY, "abc", 4, false},
+        TerminationCase{"QueryDword", false, REG_DWORD, "\x01\x02\x03\x04", 5, false},
+        TerminationCase{"EnumStringWithRoom", true, REG_SZ, "abc", 4, true},
+        TerminationCase{"EnumStringWithoutRoom", true, REG_SZ, "abc", 3, false},
+        TerminationCase{"EnumStringAlreadyTerminated", true, REG_SZ, "abc\0"s, 5, false},
+        TerminationCase{"EnumEmptyString", true, REG_SZ, "", 1, false},
+        TerminationCase{"EnumExpandString", true, REG_EXPAND_SZ, "%x%", 4, true},
+        TerminationCase{"EnumMultiStringWithoutNul", true, REG_MULTI_SZ, "one\0two"s, 8, true},
+        TerminationCase{"EnumMultiStringEndingInOneNul", true, REG_MULTI_SZ, "one\0two\0"s, 16,
+                        false},
+        TerminationCase{"EnumBinary", true, REG_BINARY, "abc", 4, false}),
+    CaseLabel<TerminationCase>);
 
 struct ValueNameLengthCase {
   const char *name;
@@ -331,6 +396,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ApiTest, SetWithoutDataButWithASizeIsRefused) {
   EXPECT_EQ(RegSetValueExA(sandbox_.base(), "v", 0, REG_BINARY, nullptr, 4), ERROR_NOACCESS);
   EXPECT_EQ(QueryValue(sandbox_.base(), "v").result, ERROR_FILE_NOT_FOUND);
+}
+
+// Only our stand-in, whose store holds values of up to 999,000,000 bytes;
+// Windows documents no limit but memory. The data is never read, so its
+// pages are never touched.
+TEST_F(ApiTest, ValueLargerThanTheStoreHoldsIsRefusedAndTheOldOneKept) {
+  constexpr DWORD kTooLarge = 999000001;
+  ASSERT_EQ(SetValue(sandbox_.base(), "v", REG_SZ, "old"), ERROR_SUCCESS);
+  const std::unique_ptr<BYTE[]> data(new BYTE[kTooLarge]);
+  EXPECT_EQ(RegSetValueExA(sandbox_.base(), "v", 0, REG_BINARY, data.get(), kTooLarge),
+            ERROR_FILE_TOO_LARGE);
+  EXPECT_EQ(QueryValue(sandbox_.base(), "v").data, "old");
 }
 #endif
 

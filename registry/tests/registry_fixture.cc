@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -12,7 +13,7 @@ namespace registry_tests {
 namespace {
 
 constexpr char kTestsKey[] = "SOFTWARE\\winreg-tests";
-// Longer than any name a case makes, so that cleaning up never stops short.
+// Longer than any name a case makes.
 constexpr DWORD kNameBufferChars = 32768;
 
 // The running case's name; it has no backslash, so it is one key name.
@@ -32,24 +33,6 @@ std::string MakeTemporaryFolder() {
   throw std::runtime_error("no temporary folder for the store");
 }
 #endif
-
-// Removes `name` below `parent` with everything in it (RegDeleteKeyA takes
-// only keys without subkeys).
-LONG DeleteTree(HKEY parent, const std::string &name) {
-  KeyHandle key;
-  const LONG opened = OpenKey(parent, name.c_str(), KEY_READ, &key);
-  if (opened != ERROR_SUCCESS) return opened;
-  std::vector<char> child(kNameBufferChars);
-  for (;;) {
-    DWORD chars = kNameBufferChars;
-    if (RegEnumKeyExA(key.get(), 0, child.data(), &chars, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    if (DeleteTree(key.get(), std::string(child.data(), chars)) != ERROR_SUCCESS) break;
-  }
-  return RegDeleteKeyA(parent, name.c_str());
-}
 
 std::vector<std::string> EnumeratedNames(HKEY key, bool values) {
   std::vector<std::string> names;
@@ -98,7 +81,7 @@ Sandbox::Sandbox() : path_(std::string(kTestsKey) + "\\" + CaseName()) {
   folder_ = MakeTemporaryFolder();
   setenv("WINREG_DIR", folder_.c_str(), 1);
 #endif
-  DeleteTree(HKEY_LOCAL_MACHINE, path_);  // left behind by a run that was killed
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, path_.c_str());  // left behind by a run that was killed
   DWORD disposition = 0;
   const LONG result = CreateKey(HKEY_LOCAL_MACHINE, path_.c_str(), &base_, &disposition);
   if (result != ERROR_SUCCESS || disposition != REG_CREATED_NEW_KEY) {
@@ -108,7 +91,7 @@ Sandbox::Sandbox() : path_(std::string(kTestsKey) + "\\" + CaseName()) {
 
 Sandbox::~Sandbox() {
   base_.out();
-  DeleteTree(HKEY_LOCAL_MACHINE, path_);
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, path_.c_str());
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kTestsKey);  // refused while other cases use it
 #ifndef _WIN32
   unsetenv("WINREG_DIR");
@@ -172,6 +155,39 @@ StoredValue QueryValue(HKEY key, const char *name) {
 std::vector<std::string> SubkeyNames(HKEY key) { return EnumeratedNames(key, false); }
 
 std::vector<std::string> ValueNames(HKEY key) { return EnumeratedNames(key, true); }
+
+std::string DescribeTree(HKEY key) {
+  std::string description;
+  for (const std::string &name : ValueNames(key)) {
+    const StoredValue value = QueryValue(key, name.c_str());
+    description += "  " + name + " " + std::to_string(value.type) + " " +
+                   std::to_string(value.data.size()) + " " + value.data + "\n";
+  }
+  for (const std::string &name : SubkeyNames(key)) {
+    KeyHandle subkey;
+    if (OpenKey(key, name.c_str(), KEY_READ, &subkey) != ERROR_SUCCESS) {
+      description += name + " (does not open)\n";
+      continue;
+    }
+    description += name + "\n";
+    std::istringstream below(DescribeTree(subkey.get()));
+    for (std::string line; std::getline(below, line);) description += name + "\\" + line + "\n";
+  }
+  return description;
+}
+
+LONG CreateChain(HKEY parent, const std::string &name, size_t levels) {
+  KeyHandle key;
+  LONG result = CreateKey(parent, name.c_str(), &key);
+  for (size_t level = 1; result == ERROR_SUCCESS; ++level) {
+    result = SetValue(key.get(), "level", REG_SZ, std::to_string(level));
+    if (result != ERROR_SUCCESS || level == levels) break;
+    KeyHandle below;
+    result = CreateKey(key.get(), name.c_str(), &below);
+    key = std::move(below);
+  }
+  return result;
+}
 
 std::string PatternBytes(size_t size) {
   std::string bytes(size, '\0');

@@ -77,6 +77,14 @@ StoredValue QueryValue(HKEY key, const char *name);
 std::vector<std::string> SubkeyNames(HKEY key);
 std::vector<std::string> ValueNames(HKEY key);
 
+// Every key below `key`, by its path, with its values' names, types and data:
+// two trees are alike when their descriptions are.
+std::string DescribeTree(HKEY key);
+
+// A chain of `levels` keys called `name` below `parent`, one level per call
+// (Wine takes no long paths in one call), each with a value.
+LONG CreateChain(HKEY parent, const std::string &name, size_t levels);
+
 // Bytes of a given length whose pattern does not repeat at any power of two.
 std::string PatternBytes(size_t size);
 
@@ -84,6 +92,11 @@ std::string PatternBytes(size_t size);
 // expects the documented result; its name ends in "_WineDiffers" so that a
 // run under Wine tells these failures from real ones.
 constexpr char kWineDiffersSuffix[] = "_WineDiffers";
+
+// RegDeleteTreeA of a handle's own key, refused for want of a right.
+constexpr char kWineEmptiesPartly[] =
+    "Wine deletes the subkeys one call at a time before it finds that the handle may not "
+    "delete the values";
 
 // Every table case has a `name` and a `wine_differs` note (null when Wine
 // agrees with the documentation).
