@@ -4,6 +4,9 @@
 set -euo pipefail
 source "$(dirname "$0")/wine-prefix.sh"
 
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kest-wine-template.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+wine_private_dirs "$scratch"
 rm -rf "$1"
 wine_create_prefix "$1" win32
 test -f "$1/system.reg"

@@ -27,6 +27,17 @@ wine_output() {  # command...
   cat "$wine_dir/output"
 }
 
+# Wine writes below HOME (menus, desktop entries), TMPDIR (its server's
+# folder, which stays after the server ends) and the XDG folders: from here
+# on they are the shell's own, inside `folder`.
+wine_private_dirs() {  # folder
+  export HOME=$1/home TMPDIR=$1/tmp XDG_RUNTIME_DIR=$1/run
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+  export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
+  mkdir -p "$HOME" "$TMPDIR"
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+}
+
 # A new prefix of architecture `arch` (win32 or win64) in `folder`, with its
 # registry files written out.
 wine_create_prefix() {  # folder arch
@@ -36,6 +47,11 @@ wine_create_prefix() {  # folder arch
     timeout -k 5 "$wine_boot_seconds" wineboot --init \
     </dev/null >/dev/null 2>&1
   WINEPREFIX=$1 wine_server -w
+  # Wine links the user's Desktop, Documents and the like to $HOME; as
+  # folders of the prefix's own they keep what programs put there inside it.
+  local link
+  find "$1/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0 |
+    while IFS= read -r -d '' link; do rm "$link" && mkdir "$link"; done
 }
 
 # Starts the prefix's wineserver, kept alive between calls for speed (and for
@@ -60,6 +76,7 @@ wine_stop() {
 wine_enter_prefix() {  # template | "" arch
   wine_dir=$(mktemp -d "${TMPDIR:-/tmp}/kest-wine.XXXXXX")
   trap wine_leave_prefix EXIT
+  wine_private_dirs "$wine_dir"
   export WINEPREFIX=$wine_dir/prefix
   if [ -n "$1" ]; then
     cp -a "$1" "$WINEPREFIX"
