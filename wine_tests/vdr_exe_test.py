@@ -76,6 +76,21 @@ class Registry:
         if status != 0:
             raise AssertionError(f"volatile_key: {status}")
 
+    def as_unicode(self):
+        """`server` as the registry itself holds it (UTF-16), exported by Wine's reg."""
+        with tempfile.TemporaryDirectory() as folder:
+            exported = os.path.join(folder, "server.reg")
+            windows_path = "Z:" + exported.replace("/", "\\")
+            status, _, err = wine("reg", "export", "HKLM\\" + KEY, windows_path, "/y")
+            if status != 0:
+                raise AssertionError(f"reg export: {status} {err!r}")
+            with open(exported, encoding="utf-16") as text:
+                lines = text.read().splitlines()
+        values = [line for line in lines if line.startswith('"server"="')]
+        if len(values) != 1:
+            raise AssertionError(f"no one server value in {lines!r}")
+        return values[0][len('"server"="'):-1]
+
     def reg_query(self):
         return wine("reg", "query", "HKLM\\" + KEY, "/v", "server")[1]
 
@@ -141,21 +156,25 @@ class WineTest(unittest.TestCase):
 class CommandLineMode(WineTest):
     # The command line reaches a Windows program in the ANSI code page, 1252 under Wine's
     # default locale: what it has is stored as that character, the rest as its closest match
-    # (Windows' "best fit"), or "?" where there is none.
+    # (Windows' "best fit"), or "?" where there is none. A program that reads with the ANSI
+    # call gets the bytes of code page 1252 back; the registry holds the characters.
     CASES = [
-        ("plain address", ["srv.example"], b"srv.example"),
-        ("spaces kept", [" a b "], b" a b "),
-        ("after a toolkit option", ["--name=outro", "srv2.example"], b"srv2.example"),
-        ("in code page 1252", ["servidor-ção.example"], b"servidor-\xe7\xe3o.example"),
-        ("beyond code page 1252", ["Ωmega.example"], b"Omega.example"),
+        ("plain address", ["srv.example"], b"srv.example", "srv.example"),
+        ("spaces kept", [" a b "], b" a b ", " a b "),
+        ("after a toolkit option", ["--name=outro", "srv2.example"], b"srv2.example",
+         "srv2.example"),
+        ("in code page 1252", ["servidor-ção.example"], b"servidor-\xe7\xe3o.example",
+         "servidor-ção.example"),
+        ("beyond code page 1252", ["Ωmega.example"], b"Omega.example", "Omega.example"),
     ]
 
     def test_one_argument_is_stored_without_a_window(self):
-        for name, args, stored in self.CASES:
+        for name, args, read_back, held in self.CASES:
             with self.subTest(name):
                 vdr = Vdr(self, args)
                 self.assert_ended_quietly(vdr)
-                self.assertEqual(self.registry.get(), stored)
+                self.assertEqual(self.registry.get(), read_back)
+                self.assertEqual(self.registry.as_unicode(), held)
                 self.assertEqual(self.display.mapped_top_level_windows(), [])
 
     def test_wines_reg_shows_what_was_stored(self):
@@ -222,15 +241,17 @@ class WindowMode(WineTest):
                 self.assertEqual(self.registry.get(), KEPT)
 
     def test_confirm_stores_the_typed_text_and_ends(self):
-        # The window's text is UTF-8 and stored as those bytes, which the registry, reading
-        # them in code page 1252, holds as other characters (see docs/windows.md).
-        for text in ("srv.example:8080", "servidor-ção.example"):
+        # The window's text is UTF-8 and stored as those bytes, which the ANSI call gives back
+        # unchanged; the registry, reading them in code page 1252, holds other characters.
+        for text, held in (("srv.example:8080", "srv.example:8080"),
+                           ("servidor-ção.example", "servidor-Ã§Ã£o.example")):
             with self.subTest(text=text):
                 vdr, window = self.open_window()
                 type_into(window, text)
                 press(window, "alt+o")
                 self.assert_ended_quietly(vdr)
                 self.assertEqual(self.registry.get(), text.encode())
+                self.assertEqual(self.registry.as_unicode(), held)
 
     def test_enter_neither_stores_nor_closes(self):
         vdr, window = self.open_window()
