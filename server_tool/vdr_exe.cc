@@ -3,11 +3,11 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "config_key.h"
+#include "user_text.h"
 #include "vdr.h"
 
 namespace {
@@ -26,8 +26,8 @@ bool IsHelpRequest(const char *argument) {
 
 int ReportStore(LONG result) {
   if (result == ERROR_SUCCESS) return 0;
-  PrintErrorLine("vdr: não foi possível gravar o endereço do servidor: " +
-                 RegistryErrorText(result) + ".");
+  ShowFailureLine("vdr: não foi possível gravar o endereço do servidor: " +
+                  RegistryErrorText(result) + ".");
   return 1;
 }
 
@@ -53,7 +53,7 @@ int main(int argc, char *argv[]) {
   // end the process when no display can be opened.
   const bool display_opened = gtk_init_check(&argc, &argv);
   if (argc == 2 && IsHelpRequest(argv[1])) {
-    std::fputs(kUsage, stdout);
+    ShowRequestedText(kUsage);
     return 0;
   }
   // Scripts, installers and remote shells have no display: store all the same.
