@@ -1,8 +1,11 @@
 /* GTK module for the start-up benchmark: ends the process at the first expose
  * event, so that timing the whole process measures start to first expose.
- * Load it with GTK_MODULES=/path/to/libfirst_expose.so. */
+ * It says so on stdout first, for a timer that cannot wait for the end: under
+ * Wine a process with windows takes seconds to end.
+ * Load it with GTK_MODULES=/path/to/libfirst_expose.so (.dll on Windows). */
 #include <gtk/gtk.h>
-#include <unistd.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 static gboolean EndAtFirstExpose(GSignalInvocationHint *hint, guint n_params,
                                  const GValue *params, gpointer data) {
@@ -10,7 +13,9 @@ static gboolean EndAtFirstExpose(GSignalInvocationHint *hint, guint n_params,
   (void)n_params;
   (void)params;
   (void)data;
-  _exit(0);
+  fputs("first expose\n", stdout);
+  fflush(stdout);
+  _Exit(0);
 }
 
 G_MODULE_EXPORT void gtk_module_init(gint *argc, gchar ***argv) {

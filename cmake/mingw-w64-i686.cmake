@@ -18,5 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The compiler's own runtime goes into each .exe, so a program needs nothing
-# on the machine beyond the system's DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# on the machine beyond the system's DLLs. Not into a program on the gtkmm
+# DLLs (target property KEST_SHARED_RUNTIME): it shares their libstdc++ and
+# unwinder DLLs, for C++ objects and exceptions pass between them.
+add_link_options(
+  "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:KEST_SHARED_RUNTIME>>>:-static;-static-libgcc;-static-libstdc++>")

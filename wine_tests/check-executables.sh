@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# check-executables.sh FOLDER: every Windows program built below FOLDER is a
-# 32-bit console program (PE32, Intel 80386) that loads no DLL beyond the
-# system's own, for the compiler's runtime is linked in.
+# check-executables.sh FOLDER [GTKMM_PROGRAM...]: every Windows program built
+# below FOLDER is a 32-bit console program (PE32, Intel 80386) that loads no
+# DLL beyond the system's own, for the compiler's runtime is linked in. The
+# programs on gtkmm, named after FOLDER, load the toolkit's DLLs instead:
+# check-installed.sh checks vdr.exe with them.
 set -euo pipefail
 source "$(dirname "$0")/checks.sh"
+folder=$1
+shift
+gtkmm_programs=" $* "
 
 system_dlls='^(KERNEL32|ADVAPI32|msvcrt)\.dll$'
 
-# Wine prefixes (drive_c) hold Wine's programs, and CMakeFiles the compiler's probes.
-mapfile -t programs < <(find "$1" \( -name drive_c -o -name CMakeFiles \) -prune -o -name '*.exe' -print | sort)
+# Wine prefixes (drive_c) hold Wine's programs, CMakeFiles the compiler's
+# probes, and the MSI's install tree stripped copies that check-installed.sh
+# checks as installed.
+mapfile -t programs < <(find "$folder" \( -name drive_c -o -name CMakeFiles \
+  -o -path "$folder/installer/payload" \) -prune -o -name '*.exe' -print | sort)
 if [ ${#programs[@]} -eq 0 ]; then
-  fail "programs built below $1" "no .exe found"
+  fail "programs built below $folder" "no .exe found"
 fi
 for program in "${programs[@]}"; do
-  name=${program#"$1"/}
+  [[ $gtkmm_programs == *" $program "* ]] && continue
+  name=${program#"$folder"/}
   kind=$(file -b "$program")
   case $kind in
     "PE32 executable (console) Intel 80386, for MS Windows"*) pass "$name: $kind" ;;

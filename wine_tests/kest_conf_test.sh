@@ -8,6 +8,7 @@ here=$(dirname "$0")
 source "$here/wine-prefix.sh"
 source "$here/registry-file.sh"
 source "$here/checks.sh"
+source "$here/server-value.sh"
 template=$1 kest_conf=$2 read_value=$3 write_server=$4
 
 key='SOFTWARE\vandrel\kest\1.0.0'
@@ -27,20 +28,6 @@ run_kest_conf() {  # it runs without input, prints nothing and ends with status 
   wine_run "$kest_conf" </dev/null >"$scratch/out" 2>&1 || status=$?
   expect_equal "$1: kest_conf exit status" 0 "$status"
   expect_equal "$1: kest_conf prints nothing" "" "$(cat "$scratch/out")"
-}
-
-expect_server() {  # what text: `server` holds text as REG_SZ, bytes and NUL
-  local status=0
-  { printf 'type=1 size=%d\n' $((${#2} + 1)); printf '%s\0' "$2"; } >"$scratch/expected"
-  wine_run "$read_value" "$key" server >"$scratch/actual" </dev/null || status=$?
-  expect_equal "$1: read back by a second program" 0 "$status"
-  expect_same_bytes "$1: bytes read back" "$scratch/expected" "$scratch/actual"
-}
-
-expect_no_server() {  # what
-  local status=0
-  wine_run "$read_value" "$key" server >/dev/null </dev/null || status=$?
-  expect_equal "$1: no value server (ERROR_FILE_NOT_FOUND)" 2 "$status"
 }
 
 reg() {  # Wine's reg.exe; /f everywhere, for without it reg asks and waits

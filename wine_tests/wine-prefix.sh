@@ -48,6 +48,11 @@ wine_create_prefix() {  # folder arch
     timeout -k 5 "$wine_boot_seconds" wineboot --init \
     </dev/null >/dev/null 2>&1
   WINEPREFIX=$1 wine_server -w
+  # Wine links the user's Desktop, Documents and the like to $HOME; as
+  # folders of the prefix's own they keep what programs put there inside it.
+  local link
+  find "$1/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0 |
+    while IFS= read -r -d '' link; do rm "$link" && mkdir "$link"; done
 }
 
 # Starts the prefix's wineserver, kept alive between calls for speed (and for

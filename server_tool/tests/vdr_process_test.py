@@ -5,19 +5,20 @@ VDR_ICON name the program, the helper that reads the store and the icon to insta
 """
 
 import os
-import re
 import shutil
 import subprocess
 import tempfile
 import time
 import unittest
 
+import vdr_driver
 import x11
+from vdr_driver import (STEP_TIMEOUT, bind_non_ascii_keys, click, geometry, press, screen_size,
+                        type_into, window_property, xdotool)
 
 VDR = os.environ["VDR"]
 SERVER_VALUE = os.environ["SERVER_VALUE"]
 ICON = os.environ["VDR_ICON"]
-STEP_TIMEOUT = 20  # seconds; sanitizer builds start several times slower
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 ICON_FROM_BIN = os.path.join("..", "lib", "kest", "images", "kest.ico")
 KEPT = b"kept.example"
@@ -57,120 +58,14 @@ class Store:
                        timeout=STEP_TIMEOUT)
 
 
-def xdotool(*args, check=True):
-    # xdotool reads the text to type in the locale's encoding.
-    env = dict(os.environ, LC_ALL="C.UTF-8")
-    done = subprocess.run(["xdotool", *args], env=env, capture_output=True, check=check,
-                          timeout=STEP_TIMEOUT)
-    return done.stdout.decode()
-
-
-def bind_non_ascii_keys(characters):
-    """Gives each keysym a keycode of its own before vdr reads the keymap."""
-    keymap = subprocess.run(["xmodmap", "-pke"], capture_output=True, check=True,
-                            text=True).stdout
-    free = [line.split()[1] for line in keymap.splitlines() if len(line.split()) == 3]
-    expressions = []
-    for keycode, keysym in zip(free, characters):
-        expressions += ["-e", f"keycode {keycode} = {keysym}"]
-    subprocess.run(["xmodmap", *expressions], check=True, timeout=STEP_TIMEOUT)
-
-
-class Vdr:
+class Vdr(vdr_driver.Program):
     """One run of vdr."""
 
     def __init__(self, test, args, store, cwd=None, as_nobody=False, display=True, locale=None):
-        command = (NOBODY if as_nobody else []) + [VDR, *args]
         env = store.env(display)
         if locale:
             env["LC_ALL"] = locale
-        self.process = subprocess.Popen(command, env=env, cwd=cwd,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        test.addCleanup(self._stop)
-        self.stdout = self.stderr = None
-
-    def _stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.communicate()
-
-    def finish(self):
-        """Waits for the end; returns the exit status and keeps the output."""
-        self.stdout, self.stderr = self.process.communicate(timeout=STEP_TIMEOUT)
-        return self.process.returncode
-
-    def windows(self):
-        found = xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), check=False)
-        return [int(w) for w in found.split()]
-
-    def wait_for_windows(self, count=1):
-        deadline = time.monotonic() + STEP_TIMEOUT
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise AssertionError(f"vdr ended with {self.process.returncode} before its window "
-                                     f"appeared: {self.process.stderr.read()!r}")
-            windows = self.windows()
-            if len(windows) == count:
-                return windows
-            time.sleep(0.05)
-        raise AssertionError(f"vdr did not show {count} window(s)")
-
-
-def focus(window):
-    xdotool("windowfocus", "--sync", str(window))
-
-
-def type_into(window, text):
-    focus(window)
-    xdotool("type", "--delay", "20", text)
-
-
-def press(window, *keys):
-    focus(window)
-    xdotool("key", "--delay", "20", *keys)
-
-
-def geometry(window):
-    info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True,
-                          check=True).stdout
-
-    def field(name):
-        return int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
-
-    return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
-            field("Height"))
-
-
-def screen_size():
-    info = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True,
-                          check=True).stdout
-    return (int(re.search(r"Width:\s+(\d+)", info).group(1)),
-            int(re.search(r"Height:\s+(\d+)", info).group(1)))
-
-
-def window_property(window, name):
-    return subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True,
-                          check=True).stdout
-
-
-# Buttons sit at the right end of the bottom row; points inside each, from the
-# window's bottom right corner.
-BUTTON_FROM_BOTTOM_RIGHT = {"Confirm": (60, 25), "Cancel": (170, 25)}
-
-
-def click(window, button):
-    x, y, width, height = geometry(window)
-    dx, dy = BUTTON_FROM_BOTTOM_RIGHT[button]
-    target = (x + width - dx, y + height - dy)
-    # --sync can hang when the pointer is already there: move, then poll.
-    xdotool("mousemove", str(target[0]), str(target[1]))
-    deadline = time.monotonic() + STEP_TIMEOUT
-    while time.monotonic() < deadline:
-        where = xdotool("getmouselocation", "--shell")
-        if f"X={target[0]}\n" in where and f"Y={target[1]}\n" in where:
-            break
-        time.sleep(0.02)
-    xdotool("click", "1")
+        super().__init__(test, (NOBODY if as_nobody else []) + [VDR, *args], env, cwd)
 
 
 class DisplayTest(unittest.TestCase):

@@ -1,0 +1,34 @@
+# gtkmm 2.4 for Windows, from the prefix that scripts/build-windows-toolkit.sh
+# builds (it prints the prefix): its pkg-config files, import libraries and
+# DLLs. Without it the Windows build leaves out what needs gtkmm.
+set(KEST_WINDOWS_TOOLKIT "" CACHE PATH
+    "Prefix of gtkmm 2.4 built for Windows by scripts/build-windows-toolkit.sh")
+if(NOT KEST_WINDOWS_TOOLKIT)
+  return()
+endif()
+if(NOT EXISTS ${KEST_WINDOWS_TOOLKIT}/.complete)
+  message(FATAL_ERROR "KEST_WINDOWS_TOOLKIT=${KEST_WINDOWS_TOOLKIT} is not a complete toolkit "
+                      "prefix: run scripts/build-windows-toolkit.sh")
+endif()
+# Only the toolkit's pkg-config files, never the build machine's.
+set(ENV{PKG_CONFIG_LIBDIR}
+    "${KEST_WINDOWS_TOOLKIT}/lib/pkgconfig:${KEST_WINDOWS_TOOLKIT}/share/pkgconfig")
+list(APPEND CMAKE_FIND_ROOT_PATH ${KEST_WINDOWS_TOOLKIT})
+
+# A window program: GUI subsystem (no console of its own), on the toolkit's
+# DLLs and the C++ runtime DLLs they use.
+function(kest_windows_gtkmm_program target)
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON KEST_SHARED_RUNTIME ON)
+endfunction()
+
+# At install, the DLLs that `target` loads, directly or through one another,
+# from the toolkit's bin/, stripped, beside the program.
+function(kest_install_windows_dlls target)
+  install(CODE "
+    set(KEST_PROGRAM \"$<TARGET_FILE:${target}>\")
+    set(KEST_DLL_FOLDER \"${KEST_WINDOWS_TOOLKIT}/bin\")
+    set(KEST_DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    set(KEST_OBJDUMP \"${CMAKE_OBJDUMP}\")
+    set(KEST_STRIP \"${CMAKE_STRIP}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/install-windows-dlls.cmake\")")
+endfunction()

@@ -1,0 +1,139 @@
+# Writes the wixl source of the install tree: a component for every file
+# below PAYLOAD, in folders below INSTALLDIR, and for every folder a component
+# that removes it on uninstall once it is empty (Windows Installer removes the
+# folders it made, Wine does not). All of them form the component group
+# Payload. Ids follow the paths, so that the product's source can name a file
+# (bin/vdr.exe is file_bin_vdr_exe) or a folder (bin is dir_bin).
+#
+#   cmake -DPAYLOAD=DIR -DSOURCE_VARIABLE=NAME -DREQUIRED=FILES -DNAMESPACE=UUID
+#         -DOUTPUT=FILE -P payload-components.cmake
+#
+# SOURCE_VARIABLE: the wixl variable that holds PAYLOAD as wixl finds it
+# (a path relative to where wixl runs); REQUIRED: paths the product's source
+# names, which the tree must hold; NAMESPACE: the UUID from which the folders'
+# component GUIDs derive, stable from one build to the next.
+cmake_minimum_required(VERSION 3.25)
+
+function(xml_escape text out)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  string(REPLACE "\"" "&quot;" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# An MSI identifier (letters, digits, underscores, at most 72 characters).
+# Two paths that map to one identifier would make one row of two files.
+function(msi_id prefix path out)
+  string(MAKE_C_IDENTIFIER "${path}" id)
+  set(id "${prefix}_${id}")
+  string(LENGTH "${id}" length)
+  if(length GREATER 72)
+    message(FATAL_ERROR "${path}: its MSI identifier ${id} is longer than 72 characters")
+  endif()
+  string(TOLOWER "${id}" key)
+  get_property(owner GLOBAL PROPERTY "msi_id_${key}")
+  if(owner AND NOT owner STREQUAL path)
+    message(FATAL_ERROR "${path} and ${owner} would have the same MSI identifier ${id}")
+  endif()
+  set_property(GLOBAL PROPERTY "msi_id_${key}" "${path}")
+  set(${out} ${id} PARENT_SCOPE)
+endfunction()
+
+function(folder_id folder out)  # "." is INSTALLDIR itself
+  if(folder STREQUAL ".")
+    set(${out} INSTALLDIR PARENT_SCOPE)
+  else()
+    msi_id(dir "${folder}" id)
+    set(${out} ${id} PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(parent_folder path out)
+  cmake_path(GET path PARENT_PATH parent)
+  if(parent STREQUAL "")
+    set(parent ".")
+  endif()
+  set(${out} "${parent}" PARENT_SCOPE)
+endfunction()
+
+foreach(variable PAYLOAD SOURCE_VARIABLE NAMESPACE OUTPUT)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "payload-components.cmake needs -D${variable}=...")
+  endif()
+endforeach()
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${PAYLOAD}" "${PAYLOAD}/*")
+list(SORT files)
+foreach(required IN LISTS REQUIRED)
+  if(NOT required IN_LIST files)
+    message(FATAL_ERROR "The install tree ${PAYLOAD} lacks ${required}")
+  endif()
+endforeach()
+
+# Every folder that holds a file, with the folders above it; sorted, a
+# folder comes before those inside it.
+set(folders ".")
+foreach(file IN LISTS files)
+  parent_folder("${file}" folder)
+  while(NOT folder STREQUAL ".")
+    list(APPEND folders "${folder}")
+    parent_folder("${folder}" folder)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+list(SORT folders)
+
+set(directories "")
+set(components "")
+set(references "")
+foreach(folder IN LISTS folders)
+  folder_id("${folder}" id)
+  if(NOT folder STREQUAL ".")
+    parent_folder("${folder}" parent)
+    folder_id("${parent}" parent_id)
+    cmake_path(GET folder FILENAME name)
+    xml_escape("${name}" name)
+    string(APPEND directories
+      "    <DirectoryRef Id=\"${parent_id}\">\n"
+      "      <Directory Id=\"${id}\" Name=\"${name}\"/>\n"
+      "    </DirectoryRef>\n")
+  endif()
+  string(UUID guid NAMESPACE ${NAMESPACE} NAME "folder ${folder}" TYPE SHA1 UPPER)
+  string(APPEND components
+    "    <DirectoryRef Id=\"${id}\">\n"
+    "      <Component Id=\"folder_${id}\" Guid=\"${guid}\">\n"
+    "        <RemoveFolder Id=\"remove_${id}\" On=\"uninstall\"/>\n"
+    "      </Component>\n"
+    "    </DirectoryRef>\n")
+  string(APPEND references "      <ComponentRef Id=\"folder_${id}\"/>\n")
+endforeach()
+
+foreach(file IN LISTS files)
+  parent_folder("${file}" folder)
+  folder_id("${folder}" parent_id)
+  msi_id(file "${file}" file_id)
+  msi_id(component "${file}" component_id)
+  xml_escape("$(var.${SOURCE_VARIABLE})/${file}" source)
+  # Guid="*": wixl derives it from the file's folder and name.
+  string(APPEND components
+    "    <DirectoryRef Id=\"${parent_id}\">\n"
+    "      <Component Id=\"${component_id}\" Guid=\"*\">\n"
+    "        <File Id=\"${file_id}\" Source=\"${source}\" KeyPath=\"yes\"/>\n"
+    "      </Component>\n"
+    "    </DirectoryRef>\n")
+  string(APPEND references "      <ComponentRef Id=\"${component_id}\"/>\n")
+endforeach()
+
+file(WRITE "${OUTPUT}"
+  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+  "<!-- Made by payload-components.cmake from ${PAYLOAD}. -->\n"
+  "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
+  "  <Fragment>\n"
+  "${directories}"
+  "${components}"
+  "    <ComponentGroup Id=\"Payload\">\n"
+  "${references}"
+  "    </ComponentGroup>\n"
+  "  </Fragment>\n"
+  "</Wix>\n")

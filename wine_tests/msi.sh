@@ -1,0 +1,74 @@
+# Installing KEST's MSI with Wine's msiexec and looking at what it left.
+# Sourced by the installer's tests after wine-prefix.sh, checks.sh and
+# server-value.sh, in a prefix.
+
+# The shortcut makes no desktop entry in $HOME's menus.
+export WINEDLLOVERRIDES='winemenubuilder.exe=d'
+
+# The shell gets the low 8 bits of msiexec's exit status.
+msi_failed=$((1603 % 256))  # ERROR_INSTALL_FAILURE: a launch condition refused
+program_dir=$WINEPREFIX/drive_c/'Program Files'/KEST
+
+msi() {  # msiexec arguments...: silent, bounded in time; its status in $msi_status
+  msi_status=0
+  wine_run msiexec "$@" /qn </dev/null >"$wine_dir/msiexec.out" 2>&1 || msi_status=$?
+}
+
+expect_msi_status() {  # what status
+  expect_equal "$1: msiexec's exit status" "$2" "$msi_status"
+}
+
+files_below() {  # folder: every file below it, relative, sorted
+  (cd "$1" && find . -type f | sort)
+}
+
+# Every file of the install tree `payload`, byte for byte, and nothing else.
+expect_payload_installed() {  # what payload folder
+  expect_equal "$1: the files of the install tree" "$(files_below "$2")" \
+    "$(files_below "$3" 2>&1)"
+  local file differing=""
+  while IFS= read -r file; do
+    cmp -s "$2/$file" "$3/$file" || differing+=" $file"
+  done < <(files_below "$2")
+  expect_equal "$1: each file byte for byte" "" "$differing"
+}
+
+shortcuts() {  # every "Servidor KEST" shortcut in the prefix
+  find "$WINEPREFIX/drive_c" -name 'Servidor KEST.lnk' | sort
+}
+
+# One shortcut, in a Start menu's Programs, that starts bin\vdr.exe in bin\.
+expect_shortcut() {  # what install-folder (as Windows names it)
+  local found
+  found=$(shortcuts)
+  case $found in
+    */'Start Menu/Programs/Servidor KEST.lnk') pass "$1: one shortcut in the Start menu" ;;
+    *) fail "$1: one shortcut in the Start menu" "found: ${found:-none}" ;;
+  esac
+  [ -f "$found" ] || return 0
+  python3 "$(dirname "${BASH_SOURCE[0]}")/shortcut.py" "$found" >"$wine_dir/shortcut"
+  expect_equal "$1: the shortcut starts vdr.exe" "target=$2\\bin\\vdr.exe" \
+    "$(grep '^target=' "$wine_dir/shortcut")"
+  expect_equal "$1: the shortcut's working folder" "working_dir=$2\\bin" \
+    "$(grep '^working_dir=' "$wine_dir/shortcut" | sed 's/\\$//')"
+}
+
+# The versions of KEST that Add/Remove Programs lists, one a line.
+installed_versions() {
+  wine_output wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s |
+    tr -d '\r' | awk '
+      /^HKEY_/ { kest = 0 }
+      $1 == "DisplayName" && $3 == "KEST" && NF == 3 { kest = 1 }
+      $1 == "DisplayVersion" && kest { print $3 }'
+}
+
+# No program folder, no shortcut, no product: the state of a fresh prefix.
+expect_nothing_installed() {  # what folder
+  if [ -e "$2" ]; then
+    fail "$1: no program folder" "left: $(files_below "$2" | head -5 | tr '\n' ' ')"
+  else
+    pass "$1: no program folder"
+  fi
+  expect_equal "$1: no shortcut" "" "$(shortcuts)"
+  expect_equal "$1: no product in Add/Remove Programs" "" "$(installed_versions)"
+}

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The tables of KEST's MSIs as msiinfo exports them: every file of the install
+# tree at its own path below INSTALLDIR (%ProgramFiles%\KEST), the shortcut,
+# the custom actions (the seeder, then vdr.exe with SERVER) after the files
+# and before the end, deferred, not impersonated, with their conditions, the
+# launch conditions after the search for other versions, and the upgrade
+# rules. The site's package differs in SERVER only; the newer one in its
+# version; all share the upgrade code and the components' GUIDs.
+set -euo pipefail
+source "$(dirname "$0")/checks.sh"
+msi=$1 site_msi=$2 site_server=$3 newer_msi=$4 newer_version=$5 version=$6 payload=$7
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kest-msi-tables.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+tables=(InstallExecuteSequence CustomAction Component File Directory Shortcut RemoveFile
+  LaunchCondition Upgrade Property)
+export_tables() {  # msi folder: each table's rows, without the three header lines
+  mkdir "$2"
+  local table
+  for table in "${tables[@]}"; do
+    msiinfo export "$1" "$table" | tr -d "\r" | tail -n +4 >"$2/$table"
+  done
+}
+export_tables "$msi" "$scratch/kest"
+export_tables "$site_msi" "$scratch/site"
+export_tables "$newer_msi" "$scratch/newer"
+t=$scratch/kest
+
+row() {  # table first-column: that row
+  awk -F'\t' -v key="$2" '$1 == key' "$t/$1"
+}
+
+property() {  # folder name: the property's value
+  awk -F'\t' -v key="$2" '$1 == key { print $2 }' "$1/Property"
+}
+
+# The named actions in the order of their sequence numbers.
+in_sequence() {  # actions...
+  local wanted=" $* "
+  sort -t $'\t' -k3,3n "$t/InstallExecuteSequence" |
+    awk -F'\t' -v wanted="$wanted" 'index(wanted, " " $1 " ") { printf "%s ", $1 }' | sed 's/ $//'
+}
+
+expect_order() {  # what actions...
+  local what=$1
+  shift
+  expect_equal "$what" "$*" "$(in_sequence "$@")"
+}
+
+# Where each file lands: its component's folder, up to INSTALLDIR.
+installed_paths() {
+  awk -F'\t' '
+    FILENAME ~ /Directory$/ { parent[$1] = $2; name[$1] = $3 }
+    FILENAME ~ /Component$/ { folder[$1] = $3 }
+    FILENAME ~ /File$/ {
+      path = $3
+      for (d = folder[$2]; d != "INSTALLDIR" && d != ""; d = parent[d]) path = name[d] "/" path
+      print (d == "INSTALLDIR" ? "./" : "outside INSTALLDIR: ") path
+    }' "$t/Directory" "$t/Component" "$t/File" | sort
+}
+
+expect_equal "files: every file of the install tree, at its path" \
+  "$(cd "$payload" && find . -type f | sort)" "$(installed_paths)"
+expect_equal "files: each the key path of a component of its own" "" \
+  "$(awk -F'\t' 'NR == FNR { key[$1] = $6; next } key[$2] != $1 { print $1 }' \
+       "$t/Component" "$t/File")"
+expect_equal "INSTALLDIR: KEST in Program Files" $'INSTALLDIR\tProgramFilesFolder\tKEST' \
+  "$(row Directory INSTALLDIR)"
+expect_equal "folders: each removed on uninstall once empty" \
+  "$(awk -F'\t' '$1 == "INSTALLDIR" || $1 ~ /^dir_/ { print $1 "\t2" }' "$t/Directory" | sort)" \
+  "$(awk -F'\t' '{ print $4 "\t" $5 }' "$t/RemoveFile" | sort)"
+
+expect_equal "shortcut: Servidor KEST in the Start menu, vdr.exe, working folder bin" \
+  $'ServerToolShortcut\tProgramMenuFolder\tServidor KEST\tStartMenuShortcut\t[#file_bin_vdr_exe]' \
+  "$(row Shortcut ServerToolShortcut | cut -f1-5)"
+expect_equal "shortcut: working folder" dir_bin "$(row Shortcut ServerToolShortcut | cut -f12)"
+expect_equal "shortcut: bin is INSTALLDIR\\bin" $'dir_bin\tINSTALLDIR\tbin' "$(row Directory dir_bin)"
+
+# 3090: an installed program (18), deferred (1024), not impersonated (2048),
+# its exit status checked (no 64).
+expect_equal "custom action: the seeder, no arguments" \
+  $'SeedServerAddress\t3090\tfile_bin_kest_conf_exe\t' "$(row CustomAction SeedServerAddress | cut -f1-4)"
+expect_equal "custom action: vdr.exe with SERVER as one argument" \
+  $'StoreServerAddress\t3090\tfile_bin_vdr_exe\t"[SERVER]"' \
+  "$(row CustomAction StoreServerAddress | cut -f1-4)"
+expect_equal "sequence: the seeder only when installing" \
+  $'SeedServerAddress\tNOT REMOVE' "$(row InstallExecuteSequence SeedServerAddress | cut -f1-2)"
+expect_equal "sequence: vdr.exe only when installing with SERVER" \
+  $'StoreServerAddress\tSERVER AND NOT REMOVE' "$(row InstallExecuteSequence StoreServerAddress | cut -f1-2)"
+expect_order "sequence: the address after the files and the shortcut, before the end" \
+  InstallInitialize InstallFiles CreateShortcuts SeedServerAddress StoreServerAddress InstallFinalize
+expect_order "sequence: older versions removed inside the installation's transaction" \
+  InstallValidate InstallInitialize RemoveExistingProducts ProcessComponents InstallFiles
+expect_order "sequence: the launch conditions see the other versions found" \
+  FindRelatedProducts LaunchConditions CostInitialize InstallValidate
+
+expect_equal "launch condition: no newer version installed" \
+  "NOT NEWERVERSIONFOUND" "$(awk -F'\t' '$1 ~ /NEWERVERSIONFOUND/ { print $1 }' "$t/LaunchCondition")"
+expect_equal "launch condition: SERVER without leading hyphen, quote, trailing backslash" \
+  'NOT (SERVER << "-" OR SERVER >< KestQuote OR SERVER >> "\")' \
+  "$(awk -F'\t' '$1 ~ /SERVER/ { print $1 }' "$t/LaunchCondition")"
+expect_equal "launch condition: KestQuote is a quote" '"' "$(property "$t" KestQuote)"
+
+upgrade_code=$(property "$t" UpgradeCode)
+expect_equal "upgrade: every version up to this one, this one included (${version%.*}.$((${version##*.} + 1)) left out)" \
+  "$(printf '%s\t0.0.0\t%s\t\t256\t\tOLDERVERSIONFOUND' "$upgrade_code" "${version%.*}.$((${version##*.} + 1))")" \
+  "$(awk -F'\t' '$7 == "OLDERVERSIONFOUND"' "$t/Upgrade")"
+expect_equal "upgrade: a newer version detected only" \
+  "$(printf '%s\t%s\t\t\t2\t\tNEWERVERSIONFOUND' "$upgrade_code" "$version")" \
+  "$(awk -F'\t' '$7 == "NEWERVERSIONFOUND"' "$t/Upgrade")"
+
+expect_equal "per machine (ALLUSERS=1)" 1 "$(property "$t" ALLUSERS)"
+expect_equal "SERVER and INSTALLDIR reach the installation's system part" \
+  "OLDERVERSIONFOUND;NEWERVERSIONFOUND;INSTALLDIR;SERVER" "$(property "$t" SecureCustomProperties)"
+expect_equal "version" "$version" "$(property "$t" ProductVersion)"
+expect_equal "no SERVER of its own" "" "$(property "$t" SERVER)"
+
+expect_equal "site package: its SERVER" "$site_server" "$(property "$scratch/site" SERVER)"
+expect_equal "newer package: its version" "$newer_version" "$(property "$scratch/newer" ProductVersion)"
+for other in site newer; do
+  expect_equal "$other package: the same upgrade code" "$upgrade_code" \
+    "$(property "$scratch/$other" UpgradeCode)"
+  if [ "$(property "$scratch/$other" ProductCode)" != "$(property "$t" ProductCode)" ]; then
+    pass "$other package: a product code of its own"
+  else
+    fail "$other package: a product code of its own" "both: $(property "$t" ProductCode)"
+  fi
+  expect_same_bytes "$other package: the same components and GUIDs" "$t/Component" \
+    "$scratch/$other/Component"
+done
+
+finish_checks
