@@ -4,6 +4,9 @@
 
 #include "config_key.h"
 
-void ShowRequestedText(const std::string &text) { std::fputs(text.c_str(), stdout); }
+bool ShowRequestedText(const std::string &text) {
+  PrintLine(stdout, text);
+  return CloseStandardOutput();
+}
 
 void ShowFailureLine(const std::string &line) { PrintErrorLine(line); }

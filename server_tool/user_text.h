@@ -4,10 +4,11 @@
 
 #include <string>
 
-// Text that was asked for, such as the usage, as it is (UTF-8).
-void ShowRequestedText(const std::string &text);
+// Text that was asked for, such as the usage (UTF-8, without its last
+// newline). False when it could not be written.
+bool ShowRequestedText(const std::string &text);
 
-// One line saying why vdr failed (UTF-8, without its newline).
+// Why vdr failed (UTF-8, one or more lines, without the last newline).
 void ShowFailureLine(const std::string &line);
 
 #endif

@@ -49,15 +49,16 @@ bool WriteToStartersConsole(const std::string &text) {
   return written;
 }
 
-void Show(DWORD which, const std::string &text, const std::string &boxed, UINT icon) {
-  if (WriteToGivenOutput(which, text) || WriteToStartersConsole(text)) return;
-  MessageBoxW(nullptr, Wide(boxed).c_str(), L"VDR", MB_OK | icon);
+// False only when the text reached nobody.
+bool Show(DWORD which, const std::string &text, const std::string &boxed, UINT icon) {
+  if (WriteToGivenOutput(which, text) || WriteToStartersConsole(text)) return true;
+  return MessageBoxW(nullptr, Wide(boxed).c_str(), L"VDR", MB_OK | icon) != 0;
 }
 
 }  // namespace
 
-void ShowRequestedText(const std::string &text) {
-  Show(STD_OUTPUT_HANDLE, text, text, MB_ICONINFORMATION);
+bool ShowRequestedText(const std::string &text) {
+  return Show(STD_OUTPUT_HANDLE, text + "\n", text, MB_ICONINFORMATION);
 }
 
 void ShowFailureLine(const std::string &line) {

@@ -3,20 +3,13 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
-<<<<<<< HEAD
-=======
-#include <cstring>
->>>>>>> installer
 #include <string>
 #include <vector>
 
 #include "config_key.h"
-<<<<<<< HEAD
 #include "registry_messages.h"
 #include "server_address.h"
-=======
 #include "user_text.h"
->>>>>>> installer
 #include "vdr.h"
 
 namespace {
@@ -62,32 +55,25 @@ CommandLine ParseCommandLine(int argc, char *argv[]) {
 }
 
 int PrintUsage() {
-  PrintLine(stdout, kUsage);
-  if (CloseStandardOutput()) return 0;
-  PrintErrorLine("vdr: não foi possível escrever o uso na saída padrão.");
+  if (ShowRequestedText(kUsage)) return 0;
+  ShowFailureLine("vdr: não foi possível escrever o uso na saída padrão.");
   return 1;
 }
 
 int RefuseOption(const std::string &option) {
-  PrintErrorLine("vdr: opção desconhecida: " + option);
-  PrintErrorLine(kUsage);
+  ShowFailureLine("vdr: opção desconhecida: " + option + "\n" + kUsage);
   return kUsageStatus;
 }
 
 int RefuseBlankAddress() {
-  PrintErrorLine("vdr: o endereço do servidor está vazio; nada foi gravado.");
+  ShowFailureLine("vdr: o endereço do servidor está vazio; nada foi gravado.");
   return 1;
 }
 
 int ReportStore(LONG result) {
   if (result == ERROR_SUCCESS) return 0;
-<<<<<<< HEAD
-  PrintErrorLine("vdr: não foi possível gravar o endereço do servidor: " +
-                 RegistryFailureReason(result, RegistryIntent::kChanging) + ".");
-=======
   ShowFailureLine("vdr: não foi possível gravar o endereço do servidor: " +
-                  RegistryErrorText(result) + ".");
->>>>>>> installer
+                  RegistryFailureReason(result, RegistryIntent::kChanging) + ".");
   return 1;
 }
 
@@ -113,18 +99,11 @@ int main(int argc, char *argv[]) {
   // Takes the toolkit's own options out first and, unlike Gtk::Main, does not
   // end the process when no display can be opened.
   const bool display_opened = gtk_init_check(&argc, &argv);
-<<<<<<< HEAD
   const CommandLine command = ParseCommandLine(argc, argv);
   const bool storing = command.request == Request::kStore;
   if (command.request == Request::kHelp) return PrintUsage();
   if (command.request == Request::kUnknownOption) return RefuseOption(command.argument);
   if (storing && IsBlankAddress(command.argument)) return RefuseBlankAddress();
-=======
-  if (argc == 2 && IsHelpRequest(argv[1])) {
-    ShowRequestedText(kUsage);
-    return 0;
-  }
->>>>>>> installer
   // Scripts, installers and remote shells have no display: store all the same.
   if (storing && !display_opened) return ReportStore(WriteKDB(command.argument));
 
