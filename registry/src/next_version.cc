@@ -89,9 +89,12 @@ LONG NextVersion::Start(const std::string &folder) {
   return result;
 }
 
-bool NextVersion::StillOurs() const {
+LONG NextVersion::OpenCurrentForReading(Fd *store) const {
   struct stat info;
-  return stat(next_path_.c_str(), &info) == 0 && IdentityOf(info) == IdentityOf(next_info_);
+  const LONG result = OpenTrustedFile(folder_, folder_path_, kStoreName, store, &info);
+  if (result != ERROR_SUCCESS) return result;
+  // Under the lock no one else replaces it.
+  return IdentityOf(info) == identity() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
 LONG NextVersion::TakeLock() {

@@ -20,12 +20,15 @@ class NextVersion {
   NextVersion &operator=(const NextVersion &) = delete;
 
   // Takes the writers' lock, waiting a bounded time, and copies the store
-  // (nothing when there is none yet) into the file path() names, which only
-  // this process may open.
+  // (nothing when there is none yet) into a new file, which only this
+  // process may open.
   LONG Start(const std::string &folder);
   const std::string &path() const { return next_path_; }
-  // The file path() names is still the one Start made.
-  bool StillOurs() const;
+  const Fd &next() const { return next_; }
+  FileIdentity identity() const { return IdentityOf(next_info_); }
+  // The store the copy was made of; {} when there was none.
+  const Fd &source() const { return current_; }
+  FileIdentity source_identity() const { return fresh_ ? FileIdentity{} : IdentityOf(current_info_); }
   // There was no store: the copy is empty.
   bool fresh() const { return fresh_; }
   // The store is the very file a writer of this design made and checked
@@ -35,6 +38,8 @@ class NextVersion {
   // Syncs it, renames it over the store and syncs the folder: the store
   // then is this version, on disk when this returns.
   LONG MakeCurrent();
+  // The store, once this version is it, open for reading only.
+  LONG OpenCurrentForReading(Fd *store) const;
   // After fork(): lets go of the lock and files without touching them.
   void Abandon();
 

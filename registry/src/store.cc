@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fd_vfs.h"
 #include "legacy_journal.h"
 #include "query.h"
 #include "registry_store.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr char kDefaultFolder[] = "/var/lib/winreg";
 constexpr sqlite3_int64 kApplicationId = 0x57524547;  // "WREG"
 constexpr sqlite3_int64 kSchemaVersion = 1;
-// A file replaced while it was being opened is opened again, this often.
-constexpr int kOpenAttempts = 5;
 
 constexpr const char *kSchema[] = {
     "PRAGMA application_id = 1465009479",  // kApplicationId
@@ -52,22 +51,6 @@ constexpr char kEmptyProbe[] =
     " (SELECT application_id FROM pragma_application_id),"
     " (SELECT user_version FROM pragma_user_version),"
     " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'key_values'))";
-
-// SQLite's URI for reading a file that never changes while it is open: no
-// locks taken, no journal looked for.
-std::string ImmutableUri(const std::string &path) {
-  std::string uri = path[0] == '/' ? "file://" : "file:";
-  for (const unsigned char c : path) {
-    if (std::isalnum(c) != 0 || std::strchr("/-._~", c) != nullptr) {
-      uri += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      uri += escaped;
-    }
-  }
-  return uri + "?immutable=1";
-}
 
 // A folder of this process's own, for what no one else may see.
 bool MakePrivateFolder(std::string *path, Fd *folder) {
@@ -101,8 +84,7 @@ Store::Store(std::string folder)
 Store::~Store() = default;
 
 void Store::Abandon() {
-  reader_.Abandon();
-  writer_.Abandon();
+  db_.Abandon();
   if (next_ != nullptr) next_->Abandon();
   next_.reset();
   open_levels_ = 0;
@@ -116,20 +98,15 @@ LONG Store::Refresh() {
   const FileIdentity now = lstat(file_.c_str(), &info) == 0 ? IdentityOf(info)
                            : errno == ENOENT                ? FileIdentity{}
                                                             : FileIdentity{0, 1};  // unknown
-  if (reader_.is_open() && now == reader_file_) return ERROR_SUCCESS;
-  LONG result = ERROR_SUCCESS;
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    result = OpenReader();
-    if (result != ERROR_SUCCESS || reader_.is_open()) break;
-  }
-  if (result == ERROR_SUCCESS && !reader_.is_open()) result = ERROR_REGISTRY_IO_FAILED;
+  if (db_.is_open() && now == shown_) return ERROR_SUCCESS;
+  const LONG result = OpenReader();
+  if (result != ERROR_SUCCESS) db_.Close();
   return result;
 }
 
-// Leaves reader_ closed, with ERROR_SUCCESS, when the file was replaced meanwhile.
 LONG Store::OpenReader() {
-  reader_.Close();
-  reader_file_ = {};
+  db_.Close();
+  shown_ = {};
   Fd folder;
   struct stat folder_info;
   LONG result = OpenTrustedFolder(folder_, &folder, &folder_info);
@@ -145,8 +122,9 @@ LONG Store::OpenReader() {
   if (result == ERROR_FILE_NOT_FOUND) return OpenEmpty();
   if (result != ERROR_SUCCESS) return result;
   if (info.st_size == 0) {  // made, but nothing committed into it yet
-    reader_file_ = IdentityOf(info);
-    return OpenEmpty();
+    result = OpenEmpty();
+    shown_ = IdentityOf(info);
+    return result;
   }
   return OpenFileForReading(folder, file, info);
 }
@@ -157,18 +135,12 @@ LONG Store::OpenFileForReading(const Fd &folder, const Fd &file, const struct st
     if (!writable_) return OpenPrivateRollback(file, journal, info);
     NextVersion recovery;  // rolls the journal back, once, for every reader after
     const LONG result = recovery.Start(folder_);
-    return result == ERROR_SUCCESS ? ERROR_SUCCESS /* opened again by the caller */ : result;
+    return result == ERROR_SUCCESS ? OpenReader() : result;
   }
-  LONG result = OpenImmutable(file_);
+  // A process that may write reads through the connection it will write with.
+  const LONG result = OpenOnFd(file, !writable_);
   if (result != ERROR_SUCCESS) return result;
-  // SQLite opened the name again: it must have found the file checked.
-  struct stat opened;
-  if (stat(file_.c_str(), &opened) != 0 || IdentityOf(opened) != IdentityOf(info)) {
-    reader_.Close();
-    return ERROR_SUCCESS;
-  }
-  reader_file_ = IdentityOf(info);
-  ++generation_;
+  shown_ = IdentityOf(info);
   return Verify(/*writer=*/false);
 }
 
@@ -180,90 +152,118 @@ LONG Store::OpenPrivateRollback(const Fd &file, const Fd &journal, const struct 
   if (!MakePrivateFolder(&path, &folder)) return FailedOn(file_, errno);
   Fd copy;
   LONG result = RollBackInCopy(file, journal, folder, path, kStoreName, &copy);
-  if (result == ERROR_SUCCESS) result = OpenImmutable(path + "/" + kStoreName);
+  if (result == ERROR_SUCCESS) result = OpenOnFd(copy, /*immutable=*/true);
   unlinkat(folder.get(), kStoreName, 0);  // the connection keeps it open
   rmdir(path.c_str());
   if (result != ERROR_SUCCESS) return result;
-  reader_file_ = IdentityOf(info);
-  ++generation_;
+  shown_ = IdentityOf(info);
   return Verify(/*writer=*/false);
 }
 
-LONG Store::OpenImmutable(const std::string &path) {
-  const int rc = reader_.Open(ImmutableUri(path),
-                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW);
+// SQLite reads the very file the checks passed. A connection that may write
+// keeps its journal in memory and syncs nothing: the whole file is synced
+// once, before it becomes the store.
+LONG Store::OpenOnFd(const Fd &file, bool immutable) {
+  const char *vfs = FdVfs();
+  if (vfs == nullptr) return ERROR_REGISTRY_IO_FAILED;
+  const int flags = immutable ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const int rc = db_.Open(FdDatabaseName(file.get(), immutable), flags, vfs);
   if (rc != SQLITE_OK) return Check(rc);
-  sqlite3_extended_result_codes(reader_.db(), 1);
+  ++generation_;
+  db_writes_ = !immutable;
+  sqlite3_extended_result_codes(db_.db(), 1);
   // A damaged or foreign file must not be able to run anything.
-  sqlite3_db_config(reader_.db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(reader_.db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  return Exec("PRAGMA cell_size_check = ON");
+  sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  return Exec(immutable ? "PRAGMA cell_size_check = ON"
+                        : "PRAGMA cell_size_check = ON; PRAGMA journal_mode = MEMORY;"
+                          " PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY");
 }
 
 // No store yet: an empty HKEY_LOCAL_MACHINE, in memory only.
 LONG Store::OpenEmpty() {
-  const int rc = reader_.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+  const int rc = db_.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
   if (rc != SQLITE_OK) return Check(rc);
   ++generation_;
+  db_writes_ = false;
   return CreateSchema();
 }
 
 // Writers wait for each other at the lock, up to a bound; never for a reader.
+// The connection that shows the very file copied goes on with the copy, its
+// cache and statements still true of it; any other starts afresh on it.
 LONG Store::BeginWrite() {
   if (!writable_) return ERROR_ACCESS_DENIED;
-  LONG result = ERROR_SUCCESS;
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    next_ = std::make_unique<NextVersion>();
-    result = next_->Start(folder_);
-    if (result == ERROR_SUCCESS) result = OpenWriter();
-    if (result == ERROR_SUCCESS && writer_.is_open()) return ERROR_SUCCESS;
-    writer_.Close();
+  next_ = std::make_unique<NextVersion>();
+  LONG result = next_->Start(folder_);
+  if (result != ERROR_SUCCESS) {
     next_.reset();
-    if (result != ERROR_SUCCESS) return result;
+    return result;
   }
-  return ERROR_REGISTRY_IO_FAILED;
-}
-
-// Leaves writer_ closed, with ERROR_SUCCESS, when the folder moved meanwhile.
-LONG Store::OpenWriter() {
-  // The lock is ours alone: SQLite needs to lock nothing, nor to journal on
-  // disk, nor to sync before the whole file is.
-  int rc = writer_.Open(next_->path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, "unix-none");
-  if (rc != SQLITE_OK) return Check(rc);
-  if (!next_->StillOurs()) {
-    writer_.Close();
+  const bool same_file = db_.is_open() && db_writes_ && !next_->fresh() &&
+                         shown_ == next_->source_identity() &&
+                         SwapDatabaseFd(db_.db(), next_->next().get());
+  if (!same_file) {
+    shown_ = {};
+    result = OpenOnFd(next_->next(), /*immutable=*/false);
+  }
+  if (result == ERROR_SUCCESS) result = Exec("BEGIN");
+  if (result == ERROR_SUCCESS && !(same_file && next_->known_sound())) result = Verify(/*writer=*/true);
+  if (result == ERROR_SUCCESS) {
+    changes_before_ = sqlite3_total_changes64(db_.db());
     return ERROR_SUCCESS;
   }
-  sqlite3_extended_result_codes(writer_.db(), 1);
-  sqlite3_db_config(writer_.db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(writer_.db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  LONG result = Exec(
-      "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY;"
-      " PRAGMA cell_size_check = ON; BEGIN");
-  if (result == ERROR_SUCCESS) result = Verify(/*writer=*/true);
-  changes_before_ = sqlite3_total_changes64(writer_.db());
+  DiscardWrite();
   return result;
 }
 
-// A change that changed nothing leaves the store as it is: reading creates nothing.
+// A change that changed nothing leaves the store as it is: reading creates
+// nothing.
 LONG Store::CommitWrite() {
-  const bool changed = sqlite3_total_changes64(writer_.db()) != changes_before_;
+  const bool changed = sqlite3_total_changes64(db_.db()) != changes_before_;
   LONG result = Exec("COMMIT");
-  writer_.Close();
-  if (result == ERROR_SUCCESS && changed) result = next_->MakeCurrent();
+  if (result == ERROR_SUCCESS && !changed) {
+    ReadSourceAgain();
+  } else {
+    if (result == ERROR_SUCCESS) result = next_->MakeCurrent();
+    Fd store;
+    if (result == ERROR_SUCCESS) result = next_->OpenCurrentForReading(&store);
+    if (result == ERROR_SUCCESS && SwapDatabaseFd(db_.db(), store.get())) {
+      shown_ = next_->identity();
+    } else {
+      db_.Close();
+      shown_ = {};
+    }
+  }
   next_.reset();
   ++generation_;
   return result;
 }
 
 void Store::DiscardWrite() {
-  writer_.Close();
+  if (db_.is_open() && sqlite3_get_autocommit(db_.db()) == 0 && db_.Exec("ROLLBACK") != SQLITE_OK) {
+    db_.Close();
+  }
+  ReadSourceAgain();
   next_.reset();
   ++generation_;
 }
 
-// A new file gets the schema; anything else must be our schema, and a file
-// that no writer of ours checked is checked whole before it is written.
+// The copy holds the same bytes as the store again: the connection reads the
+// store itself, or starts afresh when it cannot.
+void Store::ReadSourceAgain() {
+  const bool back = db_.is_open() && !damaged_ && shown_ != FileIdentity{} &&
+                    shown_ == next_->source_identity() &&
+                    SwapDatabaseFd(db_.db(), next_->source().get());
+  if (!back) {
+    db_.Close();
+    shown_ = {};
+  }
+}
+
+// A new file gets the schema; anything else must be our schema. A writer
+// verifies only a file that no writer of ours made and checked, and checks
+// it whole before it writes.
 LONG Store::Verify(bool writer) {
   Query probe(*this, kEmptyProbe);
   LONG result = probe.Step();
@@ -273,11 +273,13 @@ LONG Store::Verify(bool writer) {
                     probe.Number(3) == 2;
   if (empty) {
     if (writer) return CreateSchema();
-    reader_.Close();
-    return OpenEmpty();
+    const FileIdentity shown = shown_;
+    const LONG opened = OpenEmpty();
+    shown_ = shown;
+    return opened;
   }
   if (!ours) return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
-  return writer && !next_->known_sound() ? CheckIntegrity() : ERROR_SUCCESS;
+  return writer ? CheckIntegrity() : ERROR_SUCCESS;
 }
 
 LONG Store::CheckIntegrity() {
@@ -311,7 +313,7 @@ LONG Store::Check(int rc) {
       return Refuse(ERROR_DISK_FULL, folder_, StoreProblemReason::kDiskFull);
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN: {
-      const int error = current().is_open() ? sqlite3_system_errno(current().db()) : 0;
+      const int error = db_.is_open() ? sqlite3_system_errno(db_.db()) : 0;
       return FailedOn(next_ != nullptr ? next_->path() : file_, error != 0 ? error : EIO);
     }
     case SQLITE_READONLY:
@@ -331,12 +333,12 @@ LONG Store::Check(int rc) {
 
 sqlite3_stmt *Store::Statement(const char *sql) {
   int rc = SQLITE_OK;
-  sqlite3_stmt *statement = current().is_open() ? current().Statement(sql, &rc) : nullptr;
+  sqlite3_stmt *statement = db_.is_open() ? db_.Statement(sql, &rc) : nullptr;
   if (statement == nullptr) Check(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
   return statement;
 }
 
-LONG Store::Exec(const char *sql) { return Check(current().Exec(sql)); }
+LONG Store::Exec(const char *sql) { return Check(db_.Exec(sql)); }
 
 LONG Store::Begin(bool write) {
   if (open_levels_ > 0) {

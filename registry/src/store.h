@@ -61,20 +61,20 @@ class Store {
 
  private:
   explicit Store(std::string folder);
-  Connection &current() { return next_ != nullptr ? writer_ : reader_; }
 
-  // The reader follows the file that now has the store's name.
+  // The connection follows the file that now has the store's name.
   LONG Refresh();
   LONG OpenReader();
   LONG OpenFileForReading(const Fd &folder, const Fd &file, const struct stat &info);
   LONG OpenPrivateRollback(const Fd &file, const Fd &journal, const struct stat &info);
   LONG OpenEmpty();
-  LONG OpenImmutable(const std::string &path);
+  LONG OpenOnFd(const Fd &file, bool immutable);
 
   LONG BeginWrite();
-  LONG OpenWriter();
   LONG CommitWrite();
   void DiscardWrite();
+  // Back to reading the store the write began from.
+  void ReadSourceAgain();
 
   LONG Verify(bool writer);
   LONG CheckIntegrity();
@@ -90,11 +90,13 @@ class Store {
   bool damaged_ = false;
   bool writable_ = false;
   uint64_t generation_ = 0;
-  Connection reader_;
-  FileIdentity reader_file_;  // the file reader_ shows; {} when there is none
+  // Reads, and writes while a write is open. A writer's connection stays
+  // across the versions it makes, with its statements.
+  Connection db_;
+  FileIdentity shown_;  // the file db_ shows; {} when there is none
+  bool db_writes_ = false;  // db_ may be pointed at a new version to write it
   std::unique_ptr<NextVersion> next_;  // while a write is open
-  Connection writer_;                  // on next_'s file
-  sqlite3_int64 changes_before_ = 0;   // writer_'s count when the write began
+  sqlite3_int64 changes_before_ = 0;   // db_'s count when the write began
   int open_levels_ = 0;                // transactions begun and not yet ended
 };
 
