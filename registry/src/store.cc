@@ -162,7 +162,8 @@ LONG Store::OpenPrivateRollback(const Fd &file, const Fd &journal, const struct 
 
 // SQLite reads the very file the checks passed. A connection that may write
 // keeps its journal in memory and syncs nothing: the whole file is synced
-// once, before it becomes the store.
+// once, before it becomes the store. Its file never changes but through it
+// (another version is another file), so SQLite need not look again.
 LONG Store::OpenOnFd(const Fd &file, bool immutable) {
   const char *vfs = FdVfs();
   if (vfs == nullptr) return ERROR_REGISTRY_IO_FAILED;
@@ -176,8 +177,9 @@ LONG Store::OpenOnFd(const Fd &file, bool immutable) {
   sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   return Exec(immutable ? "PRAGMA cell_size_check = ON"
-                        : "PRAGMA cell_size_check = ON; PRAGMA journal_mode = MEMORY;"
-                          " PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY");
+                        : "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cell_size_check = ON;"
+                          " PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;"
+                          " PRAGMA temp_store = MEMORY");
 }
 
 // No store yet: an empty HKEY_LOCAL_MACHINE, in memory only.
