@@ -343,6 +343,10 @@ sqlite3_stmt *Store::Statement(const char *sql) {
 LONG Store::Exec(const char *sql) { return Check(db_.Exec(sql)); }
 
 LONG Store::Begin(bool write) {
+  if (open_levels_ == 0 && change_pending_ && write) {
+    const LONG result = BeginPendingChange();
+    if (result != ERROR_SUCCESS) return result;
+  }
   if (open_levels_ > 0) {
     if (damaged_) return ERROR_BADDB;
     const LONG result = Exec("SAVEPOINT level");
@@ -378,6 +382,39 @@ LONG Store::Commit() {
     return ERROR_BADDB;
   }
   return CommitWrite();
+}
+
+LONG Store::BeginPendingChange() {
+  change_pending_ = false;
+  return Begin(true);
+}
+
+LONG Store::BeginChange(int *levels_before) {
+  if (open_levels_ == 0 && !change_pending_) {
+    ForgetStoreProblem();
+    if (health() != ERROR_SUCCESS) return health();
+    const LONG result = Refresh();
+    if (result != ERROR_SUCCESS) return result;
+    if (shown_ == FileIdentity{}) {
+      *levels_before = 0;
+      change_pending_ = true;
+      return ERROR_SUCCESS;
+    }
+  }
+  if (open_levels_ == 0 && change_pending_) {  // a change inside: the outer one begins now
+    const LONG result = BeginPendingChange();
+    if (result != ERROR_SUCCESS) return result;
+  }
+  *levels_before = open_levels_;
+  return Begin(true);
+}
+
+LONG Store::EndChange(int levels_before, bool keep) {
+  if (levels_before == 0) change_pending_ = false;
+  if (open_levels_ <= levels_before) return ERROR_SUCCESS;  // it never wrote
+  if (keep) return Commit();
+  Rollback();
+  return ERROR_SUCCESS;
 }
 
 void Store::Rollback() {

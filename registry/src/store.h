@@ -59,6 +59,13 @@ class Store {
   LONG Commit();
   void Rollback();
 
+  // A change of several calls. With a store to read, its transaction begins
+  // at once; without one, at its first write, so that a change that writes
+  // nothing creates nothing. `*levels_before` goes back to EndChange, which
+  // keeps or undoes what the change did.
+  LONG BeginChange(int *levels_before);
+  LONG EndChange(int levels_before, bool keep);
+
  private:
   explicit Store(std::string folder);
 
@@ -71,6 +78,7 @@ class Store {
   LONG OpenOnFd(const Fd &file, bool immutable);
 
   LONG BeginWrite();
+  LONG BeginPendingChange();
   LONG CommitWrite();
   void DiscardWrite();
   // Back to reading the store the write began from.
@@ -98,6 +106,7 @@ class Store {
   std::unique_ptr<NextVersion> next_;  // while a write is open
   sqlite3_int64 changes_before_ = 0;   // db_'s count when the write began
   int open_levels_ = 0;                // transactions begun and not yet ended
+  bool change_pending_ = false;        // a change whose transaction waits for its first write
 };
 
 }  // namespace winreg
