@@ -52,14 +52,19 @@ constexpr char kEmptyProbe[] =
     " (SELECT user_version FROM pragma_user_version),"
     " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'key_values'))";
 
-// A folder of this process's own, for what no one else may see.
+// A folder of this process's own, for what no one else may see: in TMPDIR,
+// or in /tmp when that is not this user's to write.
 bool MakePrivateFolder(std::string *path, Fd *folder) {
   const char *tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/winreg-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return false;
-  *path = pattern;
-  *folder = Fd(open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return folder->is_open();
+  for (const std::string &parent : {std::string(tmp != nullptr ? tmp : ""), std::string("/tmp")}) {
+    if (parent.empty()) continue;
+    std::string pattern = parent + "/winreg-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) continue;
+    *path = pattern;
+    *folder = Fd(open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder->is_open();
+  }
+  return false;
 }
 
 }  // namespace
