@@ -9,6 +9,8 @@ std::string RegistryErrorText(LONG code) {
       return "o banco de dados do registro está danificado";
     case ERROR_DISK_FULL:
       return "o disco está cheio";
+    case ERROR_WRITE_PROTECT:
+      return "o registro está em um sistema de arquivos somente leitura";
     case ERROR_BUSY:
       return "o registro está ocupado por outro programa";
     case ERROR_NOT_ENOUGH_MEMORY:
