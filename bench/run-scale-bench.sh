@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Registry speed by store size: reading one value, writing one and
-# enumerating ten in a process, and opening the store and reading one value
-# as a whole `reg query` process, each against the 10-key store of the same
-# run. Prints a Markdown table.
+# enumerating ten in a process, and `reg query` and `reg add` of one value as
+# whole processes, each against the 10-key store of the same run. Prints a
+# Markdown table.
 # Usage: bench/run-scale-bench.sh BUILD_DIR [RUNS]   (RUNS per process, 100 by default)
 set -euo pipefail
 
@@ -41,33 +41,39 @@ for shape in "${shapes[@]}"; do
   done
 done
 
-# Whole `reg query` processes, the stores taking turns in every round.
-commands=()
-for shape in "${shapes[@]}"; do
-  commands+=("env WINREG_DIR=$work/$shape $reg query HKLM\\\\SOFTWARE\\\\x /v server")
-done
-for _ in $(seq "$rounds"); do
-  hyperfine -N --warmup 3 --runs "$((runs / rounds))" --export-csv "$work/round.csv" \
-    "${commands[@]}" >/dev/null 2>&1
-  for i in "${!shapes[@]}"; do
-    awk -F, -v row=$((i + 2)) 'NR == row { printf "%.3f\n", $4 * 1000 }' "$work/round.csv" \
-      >>"$work/${shapes[$i]}.ms"
+# Whole `reg query` and `reg add` processes, the stores taking turns in every round.
+for operation in query add; do
+  commands=()
+  for shape in "${shapes[@]}"; do
+    command="env WINREG_DIR=$work/$shape $reg $operation HKLM\\\\SOFTWARE\\\\x /v server"
+    [ "$operation" = add ] && command+=" /d host /f"
+    commands+=("$command")
+  done
+  for _ in $(seq "$rounds"); do
+    hyperfine -N --warmup 3 --runs "$((runs / rounds))" --export-csv "$work/round.csv" \
+      "${commands[@]}" >/dev/null 2>&1
+    for i in "${!shapes[@]}"; do
+      awk -F, -v row=$((i + 2)) 'NR == row { printf "%.3f\n", $4 * 1000 }' "$work/round.csv" \
+        >>"$work/${shapes[$i]}.$operation.ms"
+    done
   done
 done
 
 echo "Disk: $(df --output=source,fstype "$work" | tail -1 | tr -s ' '); SQLite $(sqlite3 --version | cut -d' ' -f1)."
 echo
-echo "| Store | File | Read one value | Write one value | Enumerate 10 values | \`reg query\` process |"
-echo "|---|---|---|---|---|---|"
+echo "| Store | File | Read one value | Write one value | Enumerate 10 values | \`reg query\` process | \`reg add\` process |"
+echo "|---|---|---|---|---|---|---|"
 base=keys10
-base_ms=$(median <"$work/$base.ms")
+base_query=$(median <"$work/$base.query.ms")
+base_add=$(median <"$work/$base.add.ms")
 for shape in "${shapes[@]}"; do
   size=$(du -h "$work/$shape/HKEY_LOCAL_MACHINE.sqlite3" | cut -f1)
-  ms=$(median <"$work/$shape.ms")
-  printf '| %s | %s | %s µs (%s×) | %s µs (%s×) | %s µs (%s×) | %.2f ms (%s×) |\n' \
+  query=$(median <"$work/$shape.query.ms")
+  add=$(median <"$work/$shape.add.ms")
+  printf '| %s | %s | %s µs (%s×) | %s µs (%s×) | %s µs (%s×) | %.2f ms (%s×) | %.2f ms (%s×) |\n' \
     "${label[$shape]}" "$size" \
     "${us[$shape.ReadOne]}" "$(ratio "${us[$shape.ReadOne]}" "${us[$base.ReadOne]}")" \
     "${us[$shape.WriteOne]}" "$(ratio "${us[$shape.WriteOne]}" "${us[$base.WriteOne]}")" \
     "${us[$shape.EnumerateTen]}" "$(ratio "${us[$shape.EnumerateTen]}" "${us[$base.EnumerateTen]}")" \
-    "$ms" "$(ratio "$ms" "$base_ms")"
+    "$query" "$(ratio "$query" "$base_query")" "$add" "$(ratio "$add" "$base_add")"
 done

@@ -142,7 +142,10 @@ LONG NextVersion::RecoverLegacyJournal() {
   LONG result = RollBackInCopy(current_, journal, folder_, folder_path_, kNextName, &next_);
   if (result == ERROR_SUCCESS) result = Replace();
   if (result != ERROR_SUCCESS) return result;
-  unlinkat(folder_.get(), kLegacyJournalName, 0);  // made durable by the change's folder sync
+  // Made durable by the folder sync of the change that follows.
+  if (unlinkat(folder_.get(), kLegacyJournalName, 0) != 0 && errno != ENOENT) {
+    return FailedOn(PathOf(kLegacyJournalName), errno);
+  }
   next_.Close();
   return OpenCurrent();
 }

@@ -215,7 +215,11 @@ LONG Store::BeginWrite() {
     result = OpenOnFd(next_->next(), /*immutable=*/false);
   }
   if (result == ERROR_SUCCESS) result = Exec("BEGIN");
-  if (result == ERROR_SUCCESS && !(same_file && next_->known_sound())) result = Verify(/*writer=*/true);
+  if (result == ERROR_SUCCESS && !same_file) result = Verify(/*writer=*/true);
+  // A file no writer of ours made and checked is checked whole before it is written.
+  if (result == ERROR_SUCCESS && !next_->fresh() && !next_->known_sound()) {
+    result = CheckIntegrity();
+  }
   if (result == ERROR_SUCCESS) {
     changes_before_ = sqlite3_total_changes64(db_.db());
     return ERROR_SUCCESS;
@@ -268,9 +272,7 @@ void Store::ReadSourceAgain() {
   }
 }
 
-// A new file gets the schema; anything else must be our schema. A writer
-// verifies only a file that no writer of ours made and checked, and checks
-// it whole before it writes.
+// A new file gets the schema; anything else must be our schema.
 LONG Store::Verify(bool writer) {
   Query probe(*this, kEmptyProbe);
   LONG result = probe.Step();
@@ -285,8 +287,7 @@ LONG Store::Verify(bool writer) {
     shown_ = shown;
     return opened;
   }
-  if (!ours) return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
-  return writer ? CheckIntegrity() : ERROR_SUCCESS;
+  return ours ? ERROR_SUCCESS : Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
 }
 
 LONG Store::CheckIntegrity() {
