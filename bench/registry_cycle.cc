@@ -37,7 +37,7 @@ void BM_DurableWriteFloor(benchmark::State &state) {
   const char *folder = StoreFolder();
   if (folder == nullptr) return state.SkipWithError("WINREG_DIR is not set");
   for (auto _ : state) {
-    if (!DurableWrite(folder)) return state.SkipWithError(std::strerror(errno));
+    if (DurableWrite(folder) != 0) return state.SkipWithError(std::strerror(errno));
   }
 }
 BENCHMARK(BM_DurableWriteFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -24,7 +24,8 @@ work=$(mktemp -d "$build/registry-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 existing=$work/existing
 fresh=$work/fresh
-mkdir -p "$existing"
+installed=$work/installed  # the package's folder, as installed: no store in it yet
+mkdir -p "$existing" "$installed"
 add=("$reg" add 'HKLM\SOFTWARE\x' /v server /d host /f)
 add_command="$reg add 'HKLM\SOFTWARE\x' /v server /d host /f"  # quoted: hyperfine -N reads \ as an escape
 WINREG_DIR=$existing "${add[@]}" >/dev/null
@@ -77,11 +78,13 @@ for _ in $(seq "$rounds"); do
   WINREG_DIR=$existing time_round -- floor "$floor $existing" add "$add_command" \
     kest_existing "$kest_conf"
   WINREG_DIR=$fresh time_round --prepare "rm -rf $fresh" -- kest_fresh "$kest_conf"
+  WINREG_DIR=$installed time_round --prepare "find $installed -mindepth 1 -delete" -- kest_installed "$kest_conf"
 done
 floor_ms=$(process_ms floor)
 add_ms=$(process_ms add)
 kest_existing_ms=$(process_ms kest_existing)
 kest_fresh_ms=$(process_ms kest_fresh)
+kest_installed_ms=$(process_ms kest_installed)
 
 export WINREG_DIR=$existing
 add_kib=$(peak_kib : "${add[@]}")
@@ -95,6 +98,11 @@ kest_fresh_kib=$(peak_kib 'rm -rf "$fresh"' "$kest_conf")
 rm -rf "$fresh"
 kest_fresh_fsyncs=$(fsyncs "$kest_conf")
 
+export WINREG_DIR=$installed
+kest_installed_kib=$(peak_kib 'rm -f "$installed"/*' "$kest_conf")
+rm -f "$installed"/*
+kest_installed_fsyncs=$(fsyncs "$kest_conf")
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 cat <<TABLE
@@ -104,8 +112,9 @@ Disk: $(df --output=source,fstype "$work" | tail -1 | tr -s ' '); SQLite $(sqlit
 |---|---|---|---|---|
 | Floor, in a process: write 64 B, fsync, rename, fsync folder | ${floor_us} µs | 1 | | |
 | RegCreateKeyExA + RegSetValueExA + RegCloseKey, existing store | ${cycle_us} µs | $(ratio "$cycle_us" "$floor_us") | | |
-| Floor as a whole process (durable_write_floor) | ${floor_ms} ms | 1 | | ${floor_fsyncs} |
+| Floor as a whole process (durable_write_floor, C, loads only libc) | ${floor_ms} ms | 1 | | ${floor_fsyncs} |
 | \`reg add HKLM\\SOFTWARE\\x /v server /d host /f\`, whole process | ${add_ms} ms | $(ratio "$add_ms" "$floor_ms") | ${add_kib} KiB | ${add_fsyncs} |
-| \`kest_conf\`, fresh store (creates it, the key and the value) | ${kest_fresh_ms} ms | $(ratio "$kest_fresh_ms" "$floor_ms") | ${kest_fresh_kib} KiB | ${kest_fresh_fsyncs} |
+| \`kest_conf\`, first run in the package's folder (creates the store, the key and the value) | ${kest_installed_ms} ms | $(ratio "$kest_installed_ms" "$floor_ms") | ${kest_installed_kib} KiB | ${kest_installed_fsyncs} |
+| \`kest_conf\`, no folder either (creates it too) | ${kest_fresh_ms} ms | $(ratio "$kest_fresh_ms" "$floor_ms") | ${kest_fresh_kib} KiB | ${kest_fresh_fsyncs} |
 | \`kest_conf\`, existing store and key (stores nothing) | ${kest_existing_ms} ms | $(ratio "$kest_existing_ms" "$floor_ms") | ${kest_existing_kib} KiB | ${kest_existing_fsyncs} |
 TABLE

@@ -24,11 +24,7 @@ void Pipe(int fds[2]) {
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
-  if (options.as_nobody &&
-      (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-       setresuid(kNobody, kNobody, kNobody) != 0)) {
-    _exit(126);
-  }
+  if (options.as_nobody && !BecomeNobody()) _exit(126);
   std::vector<char *> args;
   for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
   args.push_back(nullptr);
@@ -97,5 +93,10 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const ProcessOpti
 }
 
 bool CanDropPrivileges() { return geteuid() == 0; }
+
+bool BecomeNobody() {
+  return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+         setresuid(kNobody, kNobody, kNobody) == 0;
+}
 
 }  // namespace test_support

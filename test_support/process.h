@@ -22,6 +22,8 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const ProcessOpti
 
 // Whether this process may drop to another user (tests of unprivileged users need it).
 bool CanDropPrivileges();
+// Drops this process, for good, to the unprivileged user and group.
+bool BecomeNobody();
 
 }  // namespace test_support
 

@@ -16,6 +16,12 @@ std::string RegistryFailureReason(LONG code, RegistryIntent intent) {
       return "nome de chave inválido: entre a raiz e a subchave vai uma só \\";
     case ERROR_INVALID_PARAMETER:
       return "nome inválido: chaves têm até 255 caracteres e valores até 16383";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "a árvore de chaves ficaria com mais de 512 níveis";
+    case ERROR_FILE_TOO_LARGE:
+      return "o valor é grande demais: o registro guarda até 999.000.000 bytes por valor";
+    case ERROR_WRITE_PROTECT:
+      return "o registro está em um sistema de arquivos somente leitura";
     case ERROR_KEY_DELETED:
       return "a chave foi excluída por outro programa durante a operação";
     case ERROR_BUSY:

@@ -39,6 +39,8 @@ std::string RegistryFailureText(LONG code, bool changing) {
       return "o registro está ocupado por outro programa; tente de novo.";
     case ERROR_DISK_FULL:
       return "o disco está cheio.";
+    case ERROR_WRITE_PROTECT:
+      return "o registro está em um sistema de arquivos somente leitura; nada foi alterado.";
     case ERROR_NOT_ENOUGH_MEMORY:
       return "memória insuficiente.";
     case ERROR_REGISTRY_IO_FAILED:

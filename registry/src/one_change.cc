@@ -4,9 +4,35 @@
 
 #include "open_keys.h"
 #include "registry_change.h"
-#include "transaction.h"
+#include "store.h"
 
 namespace winreg {
+namespace {
+
+// Undone unless kept, also when the change throws.
+class ChangeScope {
+ public:
+  explicit ChangeScope(Store &store) : store_(store), result_(store.BeginChange(&levels_)) {}
+  ~ChangeScope() {
+    if (!ended_ && result_ == ERROR_SUCCESS) store_.EndChange(levels_, /*keep=*/false);
+  }
+  ChangeScope(const ChangeScope &) = delete;
+  ChangeScope &operator=(const ChangeScope &) = delete;
+
+  LONG result() const { return result_; }
+  LONG Keep() {
+    ended_ = true;
+    return store_.EndChange(levels_, /*keep=*/true);
+  }
+
+ private:
+  Store &store_;
+  int levels_ = 0;
+  LONG result_;
+  bool ended_ = false;
+};
+
+}  // namespace
 
 LONG ApplyAsOneChange(const std::function<LONG()> &change) {
   try {
@@ -18,10 +44,10 @@ LONG ApplyAsOneChange(const std::function<LONG()> &change) {
     // Kept alive until the transaction ends, whatever the calls inside do.
     const std::shared_ptr<Store> store = root.store;
     if (!store->writable()) return change();  // nothing it does can change the store
-    Transaction whole(*store, true);
+    ChangeScope whole(*store);
     if (whole.result() != ERROR_SUCCESS) return whole.result();
     result = change();
-    return result == ERROR_SUCCESS ? whole.Commit() : result;
+    return result == ERROR_SUCCESS ? whole.Keep() : result;
   } catch (const std::bad_alloc &) {
     return ERROR_NOT_ENOUGH_MEMORY;
   } catch (...) {

@@ -1,27 +1,30 @@
 #include "store.h"
 
-#include "registry_store.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "fd_vfs.h"
+#include "legacy_journal.h"
+#include "query.h"
+#include "registry_store.h"
 
 namespace winreg {
 namespace {
 
 constexpr char kDefaultFolder[] = "/var/lib/winreg";
-constexpr char kFileName[] = "HKEY_LOCAL_MACHINE.sqlite3";
-constexpr int kApplicationId = 0x57524547;  // "WREG"
-constexpr int kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 10000;
-constexpr mode_t kFolderMode = 0755;  // every user reads machine-wide settings
-constexpr mode_t kFileMode = 0644;
+constexpr sqlite3_int64 kApplicationId = 0x57524547;  // "WREG"
+constexpr sqlite3_int64 kSchemaVersion = 1;
 
-constexpr char kSchema[] =
+constexpr const char *kSchema[] = {
+    "PRAGMA application_id = 1465009479",  // kApplicationId
+    "PRAGMA user_version = 1",             // kSchemaVersion
     "CREATE TABLE keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"  // never reused: a stale handle stays stale
     " parent INTEGER REFERENCES keys(id),"
@@ -29,15 +32,16 @@ constexpr char kSchema[] =
     " folded BLOB NOT NULL,"
     " class BLOB NOT NULL DEFAULT x'',"
     " last_write INTEGER NOT NULL,"
-    " UNIQUE(parent, folded));"
+    " UNIQUE(parent, folded))",
     "CREATE TABLE key_values("
     " key INTEGER NOT NULL REFERENCES keys(id),"
     " name BLOB NOT NULL,"
     " folded BLOB NOT NULL,"
     " type INTEGER NOT NULL,"
     " data BLOB NOT NULL,"
-    " UNIQUE(key, folded));"
-    "INSERT INTO keys(id, parent, name, folded, last_write) VALUES(1, NULL, x'', x'', 0);";
+    " UNIQUE(key, folded))",
+    "INSERT INTO keys(id, parent, name, folded, last_write) VALUES(1, NULL, x'', x'', 0)",
+};
 
 // Empty: nothing in it yet, as a new file or one whose first write never finished.
 constexpr char kEmptyProbe[] =
@@ -45,43 +49,22 @@ constexpr char kEmptyProbe[] =
     " AND (SELECT application_id FROM pragma_application_id) = 0"
     " AND (SELECT user_version FROM pragma_user_version) = 0,"
     " (SELECT application_id FROM pragma_application_id),"
-    " (SELECT user_version FROM pragma_user_version)";
+    " (SELECT user_version FROM pragma_user_version),"
+    " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'key_values'))";
 
-bool FolderWritable(const std::string &folder) {
-  return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-// SQLite syncs the file's contents, not the entry that names it.
-void SyncFolder(const std::string &folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-// Creates the empty file before SQLite does, so that its mode is ours, and
-// makes its name durable, so that a store once written cannot vanish.
-bool CreateEmptyFile(const std::string &folder, const std::string &file) {
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-  if (fd < 0) return errno == EEXIST;
-  const bool ok = fchmod(fd, kFileMode) == 0;
-  close(fd);
-  SyncFolder(folder);
-  return ok;
-}
-
-// mkdir -p; folders made here get the mode readers need, whatever the umask.
-// A '/' first in the path is the root, not a separator; any later one is.
-void MakeFolders(const std::string &folder) {
-  for (size_t end = 0; end != std::string::npos;) {
-    end = folder.find('/', end + 1);
-    const std::string prefix = folder.substr(0, end);
-    if (mkdir(prefix.c_str(), kFolderMode) == 0) {
-      chmod(prefix.c_str(), kFolderMode);
-      const size_t slash = prefix.rfind('/');
-      SyncFolder(slash == std::string::npos ? "." : prefix.substr(0, slash + 1));
-    }
+// A folder of this process's own, for what no one else may see: in TMPDIR,
+// or in /tmp when that is not this user's to write.
+bool MakePrivateFolder(std::string *path, Fd *folder) {
+  const char *tmp = std::getenv("TMPDIR");
+  for (const std::string &parent : {std::string(tmp != nullptr ? tmp : ""), std::string("/tmp")}) {
+    if (parent.empty()) continue;
+    std::string pattern = parent + "/winreg-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) continue;
+    *path = pattern;
+    *folder = Fd(open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder->is_open();
   }
+  return false;
 }
 
 }  // namespace
@@ -91,154 +74,237 @@ std::string StoreFolder() {
   return folder != nullptr && *folder != '\0' ? folder : kDefaultFolder;
 }
 
-std::string StoreFilePath() { return StoreFolder() + "/" + kFileName; }
+std::string StoreFilePath() { return StoreFolder() + "/" + kStoreName; }
 
 std::shared_ptr<Store> Store::Open(const std::string &folder) {
+  ForgetStoreProblem();
   std::shared_ptr<Store> store(new Store(folder));
-  store->file_ = folder + "/" + kFileName;
-
-  struct stat info;
-  if (stat(store->file_.c_str(), &info) != 0) {
-    if (errno != ENOENT) {
-      store->health_ = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
-      return store;
-    }
-    MakeFolders(folder);
-    if (!CreateEmptyFile(folder, store->file_)) {
-      store->health_ = store->OpenEmptyStandIn();
-      return store;
-    }
-  } else if (!S_ISREG(info.st_mode)) {
-    store->health_ = ERROR_BADDB;
-    return store;
-  }
-
-  LONG result = store->Connect(store->file_, SQLITE_OPEN_READWRITE);
-  if (result == ERROR_SUCCESS) {
-    store->writable_ = FolderWritable(folder) && sqlite3_db_readonly(store->db_, "main") == 0;
-    result = store->Verify();
-  }
-  store->health_ = result;
+  store->health_ = store->Refresh();
   return store;
 }
 
-Store::Store(std::string folder) : folder_(std::move(folder)), owner_(getpid()) {}
+Store::Store(std::string folder)
+    : folder_(std::move(folder)), file_(folder_ + "/" + kStoreName), owner_(getpid()) {}
 
-Store::~Store() {
-  for (auto &entry : statements_) sqlite3_finalize(entry.second);
-  if (db_ != nullptr) sqlite3_close(db_);
-}
+Store::~Store() = default;
 
 void Store::Abandon() {
-  statements_.clear();
-  db_ = nullptr;
+  db_.Abandon();
+  if (next_ != nullptr) next_->Abandon();
+  next_.reset();
+  open_levels_ = 0;
   health_ = ERROR_INVALID_HANDLE;
 }
 
-bool Store::StandsInForMissingFile() const {
+// One stat(2) when nothing changed; the file is opened again when another
+// one has taken its name.
+LONG Store::Refresh() {
   struct stat info;
-  return stand_in_ && stat(file_.c_str(), &info) == 0 && info.st_size > 0;
+  const FileIdentity now = lstat(file_.c_str(), &info) == 0 ? IdentityOf(info)
+                           : errno == ENOENT                ? FileIdentity{}
+                                                            : FileIdentity{0, 1};  // unknown
+  if (db_.is_open() && now == shown_) return ERROR_SUCCESS;
+  const LONG result = OpenReader();
+  if (result != ERROR_SUCCESS) db_.Close();
+  return result;
 }
 
-LONG Store::Connect(const std::string &path, int flags) {
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) return Check(rc);
-  return Configure();
-}
-
-LONG Store::Configure() {
-  sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  // A damaged or foreign file must not be able to run anything or be rewritten.
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  // EXTRA: FULL, and the journal's removal, which commits, is synced too; under
-  // FULL a power cut just after a call returned could bring the journal back
-  // and roll the change away.
-  return Exec("PRAGMA synchronous=EXTRA; PRAGMA cell_size_check=ON;");
-}
-
-// An empty file gets the schema; anything else must be our schema, whole.
-LONG Store::Verify() {
-  LONG result = Begin(false);
+LONG Store::OpenReader() {
+  db_.Close();
+  shown_ = {};
+  Fd folder;
+  struct stat folder_info;
+  LONG result = OpenTrustedFolder(folder_, &folder, &folder_info);
+  if (result == ERROR_FILE_NOT_FOUND) {
+    writable_ = MayCreate(folder_);
+    return OpenEmpty();
+  }
+  writable_ = result == ERROR_SUCCESS && MayWrite(folder_info);
   if (result != ERROR_SUCCESS) return result;
-  sqlite3_stmt *probe = Statement(
-      kEmptyProbe);
-  if (probe == nullptr) {
-    result = health_ != ERROR_SUCCESS ? health_ : ERROR_BADDB;
-    Rollback();
+  Fd file;
+  struct stat info;
+  result = OpenTrustedFile(folder, folder_, kStoreName, &file, &info);
+  if (result == ERROR_FILE_NOT_FOUND) return OpenEmpty();
+  if (result != ERROR_SUCCESS) return result;
+  if (info.st_size == 0) {  // made, but nothing committed into it yet
+    result = OpenEmpty();
+    shown_ = IdentityOf(info);
     return result;
   }
-  int rc = sqlite3_step(probe);
-  if (rc != SQLITE_ROW) {
-    sqlite3_reset(probe);
-    Rollback();
-    return Check(rc);
+  return OpenFileForReading(folder, file, info);
+}
+
+LONG Store::OpenFileForReading(const Fd &folder, const Fd &file, const struct stat &info) {
+  Fd journal;
+  if (FindLegacyJournal(folder, folder_, &journal)) {
+    if (!writable_) return OpenPrivateRollback(file, journal, info);
+    NextVersion recovery;  // rolls the journal back, once, for every reader after
+    const LONG result = recovery.Start(folder_);
+    return result == ERROR_SUCCESS ? OpenReader() : result;
   }
-  const bool empty = sqlite3_column_int(probe, 0) != 0;
-  const bool ours = sqlite3_column_int(probe, 1) == kApplicationId &&
-                    sqlite3_column_int(probe, 2) == kSchemaVersion;
-  sqlite3_reset(probe);
+  // A process that may write reads through the connection it will write with.
+  const LONG result = OpenOnFd(file, !writable_);
+  if (result != ERROR_SUCCESS) return result;
+  shown_ = IdentityOf(info);
+  return Verify(/*writer=*/false);
+}
+
+// A reader who may not write cannot roll the journal back for everyone: it
+// rolls it back in a copy of its own, which it alone reads.
+LONG Store::OpenPrivateRollback(const Fd &file, const Fd &journal, const struct stat &info) {
+  std::string path;
+  Fd folder;
+  if (!MakePrivateFolder(&path, &folder)) return FailedOn(file_, errno);
+  Fd copy;
+  LONG result = RollBackInCopy(file, journal, folder, path, kStoreName, &copy);
+  if (result == ERROR_SUCCESS) result = OpenOnFd(copy, /*immutable=*/true);
+  unlinkat(folder.get(), kStoreName, 0);  // the connection keeps it open
+  rmdir(path.c_str());
+  if (result != ERROR_SUCCESS) return result;
+  shown_ = IdentityOf(info);
+  return Verify(/*writer=*/false);
+}
+
+// SQLite reads the very file the checks passed. A connection that may write
+// keeps its journal in memory and syncs nothing: the whole file is synced
+// once, before it becomes the store. Its file never changes but through it
+// (another version is another file), so SQLite need not look again.
+LONG Store::OpenOnFd(const Fd &file, bool immutable) {
+  const char *vfs = FdVfs();
+  if (vfs == nullptr) return ERROR_REGISTRY_IO_FAILED;
+  const int flags = immutable ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const int rc = db_.Open(FdDatabaseName(file.get(), immutable), flags, vfs);
+  if (rc != SQLITE_OK) return Check(rc);
+  ++generation_;
+  db_writes_ = !immutable;
+  sqlite3_extended_result_codes(db_.db(), 1);
+  // A damaged or foreign file must not be able to run anything.
+  sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  return Exec(immutable ? "PRAGMA cell_size_check = ON"
+                        : "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cell_size_check = ON;"
+                          " PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;"
+                          " PRAGMA temp_store = MEMORY");
+}
+
+// No store yet: an empty HKEY_LOCAL_MACHINE, in memory only.
+LONG Store::OpenEmpty() {
+  const int rc = db_.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+  if (rc != SQLITE_OK) return Check(rc);
+  ++generation_;
+  db_writes_ = false;
+  return CreateSchema();
+}
+
+// Writers wait for each other at the lock, up to a bound; never for a reader.
+// The connection that shows the very file copied goes on with the copy, its
+// cache and statements still true of it; any other starts afresh on it.
+LONG Store::BeginWrite() {
+  if (!writable_) return ERROR_ACCESS_DENIED;
+  next_ = std::make_unique<NextVersion>();
+  LONG result = next_->Start(folder_);
+  if (result != ERROR_SUCCESS) {
+    next_.reset();
+    return result;
+  }
+  const bool same_file = db_.is_open() && db_writes_ && !next_->fresh() &&
+                         shown_ == next_->source_identity() &&
+                         SwapDatabaseFd(db_.db(), next_->next().get());
+  if (!same_file) {
+    shown_ = {};
+    result = OpenOnFd(next_->next(), /*immutable=*/false);
+  }
+  if (result == ERROR_SUCCESS) result = Exec("BEGIN");
+  if (result == ERROR_SUCCESS && !same_file) result = Verify(/*writer=*/true);
+  // A file no writer of ours made and checked is checked whole before it is written.
+  if (result == ERROR_SUCCESS && !next_->fresh() && !next_->known_sound()) {
+    result = CheckIntegrity();
+  }
+  if (result == ERROR_SUCCESS) {
+    changes_before_ = sqlite3_total_changes64(db_.db());
+    return ERROR_SUCCESS;
+  }
+  DiscardWrite();
+  return result;
+}
+
+// A change that changed nothing leaves the store as it is: reading creates
+// nothing.
+LONG Store::CommitWrite() {
+  const bool changed = sqlite3_total_changes64(db_.db()) != changes_before_;
+  LONG result = Exec("COMMIT");
+  if (result == ERROR_SUCCESS && !changed) {
+    ReadSourceAgain();
+  } else {
+    if (result == ERROR_SUCCESS) result = next_->MakeCurrent();
+    Fd store;
+    if (result == ERROR_SUCCESS) result = next_->OpenCurrentForReading(&store);
+    if (result == ERROR_SUCCESS && SwapDatabaseFd(db_.db(), store.get())) {
+      shown_ = next_->identity();
+    } else {
+      db_.Close();
+      shown_ = {};
+    }
+  }
+  next_.reset();
+  ++generation_;
+  return result;
+}
+
+void Store::DiscardWrite() {
+  if (db_.is_open() && sqlite3_get_autocommit(db_.db()) == 0 && db_.Exec("ROLLBACK") != SQLITE_OK) {
+    db_.Close();
+  }
+  ReadSourceAgain();
+  next_.reset();
+  ++generation_;
+}
+
+// The copy holds the same bytes as the store again: the connection reads the
+// store itself, or starts afresh when it cannot.
+void Store::ReadSourceAgain() {
+  const bool back = db_.is_open() && !damaged_ && shown_ != FileIdentity{} &&
+                    shown_ == next_->source_identity() &&
+                    SwapDatabaseFd(db_.db(), next_->source().get());
+  if (!back) {
+    db_.Close();
+    shown_ = {};
+  }
+}
+
+// A new file gets the schema; anything else must be our schema.
+LONG Store::Verify(bool writer) {
+  Query probe(*this, kEmptyProbe);
+  LONG result = probe.Step();
+  if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
+  const bool empty = probe.Number(0) != 0;
+  const bool ours = probe.Number(1) == kApplicationId && probe.Number(2) == kSchemaVersion &&
+                    probe.Number(3) == 2;
   if (empty) {
-    Rollback();
-    return writable_ ? CreateSchema() : OpenEmptyStandIn();
+    if (writer) return CreateSchema();
+    const FileIdentity shown = shown_;
+    const LONG opened = OpenEmpty();
+    shown_ = shown;
+    return opened;
   }
-  if (!ours) {
-    Rollback();
-    return ERROR_BADDB;
-  }
-  sqlite3_stmt *check = Statement("PRAGMA quick_check");
-  rc = check == nullptr ? SQLITE_ERROR : sqlite3_step(check);
-  const unsigned char *verdict = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
-  const bool intact =
-      verdict != nullptr && std::strcmp(reinterpret_cast<const char *>(verdict), "ok") == 0;
-  if (check != nullptr) sqlite3_reset(check);
-  Rollback();
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Check(rc);
-  if (!intact) health_ = ERROR_BADDB;
-  return intact ? ERROR_SUCCESS : ERROR_BADDB;
+  return ours ? ERROR_SUCCESS : Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+}
+
+LONG Store::CheckIntegrity() {
+  Query check(*this, "PRAGMA integrity_check");
+  const LONG result = check.Step();
+  if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
+  if (check.Bytes(0) == "ok") return ERROR_SUCCESS;
+  damaged_ = true;
+  return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
 }
 
 LONG Store::CreateSchema() {
-  LONG result = Begin(true);
-  if (result != ERROR_SUCCESS) return result;
-  // Another process may have made it while we waited for the lock.
-  sqlite3_stmt *probe = Statement(kEmptyProbe);
-  const int rc = probe == nullptr ? SQLITE_ERROR : sqlite3_step(probe);
-  const bool empty = rc == SQLITE_ROW && sqlite3_column_int(probe, 0) != 0;
-  if (probe != nullptr) sqlite3_reset(probe);
-  if (rc != SQLITE_ROW) {
-    Rollback();
-    return Check(rc);
+  for (const char *statement : kSchema) {
+    const LONG result = Query(*this, statement).Run();
+    if (result != ERROR_SUCCESS) return result;
   }
-  if (!empty) {
-    Rollback();
-    return Verify();
-  }
-  const std::string schema = "PRAGMA application_id=" + std::to_string(kApplicationId) +
-                             "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";" +
-                             kSchema;
-  result = Exec(schema.c_str());
-  if (result != ERROR_SUCCESS) {
-    Rollback();
-    return result;
-  }
-  return Commit();
-}
-
-LONG Store::OpenEmptyStandIn() {
-  if (db_ != nullptr) {
-    for (auto &entry : statements_) sqlite3_finalize(entry.second);
-    statements_.clear();
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-  stand_in_ = true;
-  writable_ = true;  // only while the schema goes in
-  LONG result = Connect(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
-  if (result == ERROR_SUCCESS) result = CreateSchema();
-  writable_ = false;
-  return result;
+  return ERROR_SUCCESS;
 }
 
 LONG Store::Check(int rc) {
@@ -249,20 +315,24 @@ LONG Store::Check(int rc) {
       return ERROR_SUCCESS;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-      health_ = ERROR_BADDB;
-      return ERROR_BADDB;
+      damaged_ = true;
+      return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+    case SQLITE_FULL:
+      return Refuse(ERROR_DISK_FULL, folder_, StoreProblemReason::kDiskFull);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: {
+      const int error = db_.is_open() ? sqlite3_system_errno(db_.db()) : 0;
+      return FailedOn(next_ != nullptr ? next_->path() : file_, error != 0 ? error : EIO);
+    }
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-    case SQLITE_CANTOPEN:
       return ERROR_ACCESS_DENIED;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return ERROR_BUSY;
-    case SQLITE_FULL:
-      return ERROR_DISK_FULL;
     case SQLITE_NOMEM:
-    case SQLITE_TOOBIG:
+    case SQLITE_TOOBIG:  // more than the store holds in one value: "limited by available memory"
       return ERROR_NOT_ENOUGH_MEMORY;
     default:
       return ERROR_REGISTRY_IO_FAILED;
@@ -270,52 +340,98 @@ LONG Store::Check(int rc) {
 }
 
 sqlite3_stmt *Store::Statement(const char *sql) {
-  auto found = statements_.find(sql);
-  if (found != statements_.end()) return found->second;
-  sqlite3_stmt *statement = nullptr;
-  const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-  if (rc != SQLITE_OK) {
-    Check(rc);
-    sqlite3_finalize(statement);
-    return nullptr;
-  }
-  statements_.emplace(sql, statement);
+  int rc = SQLITE_OK;
+  sqlite3_stmt *statement = db_.is_open() ? db_.Statement(sql, &rc) : nullptr;
+  if (statement == nullptr) Check(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
   return statement;
 }
 
-LONG Store::Exec(const char *sql) { return Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
+LONG Store::Exec(const char *sql) { return Check(db_.Exec(sql)); }
 
-// Writers take the write lock up front, so two of them queue instead of one failing.
 LONG Store::Begin(bool write) {
-  const LONG result =
-      Exec(open_levels_ > 0 ? "SAVEPOINT level" : write ? "BEGIN IMMEDIATE" : "BEGIN");
-  if (result == ERROR_SUCCESS) ++open_levels_;
+  if (open_levels_ == 0 && change_pending_ && write) {
+    const LONG result = BeginPendingChange();
+    if (result != ERROR_SUCCESS) return result;
+  }
+  if (open_levels_ > 0) {
+    if (damaged_) return ERROR_BADDB;
+    const LONG result = Exec("SAVEPOINT level");
+    if (result == ERROR_SUCCESS) ++open_levels_;
+    return result;
+  }
+  ForgetStoreProblem();
+  if (health() != ERROR_SUCCESS) return health();
+  const LONG result = write ? BeginWrite() : Refresh();
+  if (result == ERROR_SUCCESS) {
+    open_levels_ = 1;
+  } else if (!write) {
+    health_ = result;  // opened again by the next call
+  }
   return result;
 }
 
 LONG Store::Commit() {
-  if (health_ != ERROR_SUCCESS) {
-    const LONG result = health_;
-    Rollback();
-    return result;
+  if (open_levels_ > 1) {
+    const LONG result = Exec("RELEASE level");
+    if (result != ERROR_SUCCESS) {
+      Rollback();
+      return result;
+    }
+    --open_levels_;
+    if (next_ != nullptr) ++generation_;
+    return ERROR_SUCCESS;
   }
-  const LONG result = Exec(open_levels_ > 1 ? "RELEASE level" : "COMMIT");
-  if (result != ERROR_SUCCESS) {
-    Rollback();
-    return result;
+  open_levels_ = 0;
+  if (next_ == nullptr) return damaged_ ? ERROR_BADDB : ERROR_SUCCESS;
+  if (damaged_) {
+    DiscardWrite();
+    return ERROR_BADDB;
   }
-  --open_levels_;
-  return result;
+  return CommitWrite();
+}
+
+LONG Store::BeginPendingChange() {
+  change_pending_ = false;
+  return Begin(true);
+}
+
+LONG Store::BeginChange(int *levels_before) {
+  if (open_levels_ == 0 && !change_pending_) {
+    ForgetStoreProblem();
+    if (health() != ERROR_SUCCESS) return health();
+    const LONG result = Refresh();
+    if (result != ERROR_SUCCESS) return result;
+    if (shown_ == FileIdentity{}) {
+      *levels_before = 0;
+      change_pending_ = true;
+      return ERROR_SUCCESS;
+    }
+  }
+  if (open_levels_ == 0 && change_pending_) {  // a change inside: the outer one begins now
+    const LONG result = BeginPendingChange();
+    if (result != ERROR_SUCCESS) return result;
+  }
+  *levels_before = open_levels_;
+  return Begin(true);
+}
+
+LONG Store::EndChange(int levels_before, bool keep) {
+  if (levels_before == 0) change_pending_ = false;
+  if (open_levels_ <= levels_before) return ERROR_SUCCESS;  // it never wrote
+  if (keep) return Commit();
+  Rollback();
+  return ERROR_SUCCESS;
 }
 
 void Store::Rollback() {
-  if (open_levels_ == 0 || db_ == nullptr) return;
   if (open_levels_ > 1) {
     Exec("ROLLBACK TO level; RELEASE level");
-  } else if (sqlite3_get_autocommit(db_) == 0) {
-    Exec("ROLLBACK");
+    --open_levels_;
+    if (next_ != nullptr) ++generation_;
+    return;
   }
-  --open_levels_;
+  open_levels_ = 0;
+  if (next_ != nullptr) DiscardWrite();
 }
 
 }  // namespace winreg

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "process.h"
 #include "registry.h"
+#include "registry_view.h"
 #include "store_helper.h"
 #include "store_sqlite.h"
 #include "store_value_bytes.h"
@@ -142,9 +144,28 @@ bool FileExists(const std::string &file) {
   return stat(file.c_str(), &info) == 0;
 }
 
-bool JournalLeftBehind(const TempStore &store) {
+bool NextVersionLeftBehind(const TempStore &store) {
   struct stat info;
-  return stat((store.file() + "-journal").c_str(), &info) == 0 && info.st_size > 0;
+  return stat((store.file() + ".new").c_str(), &info) == 0;
+}
+
+// What another user reads of "latest" right after a kill: at once, with no
+// root process having touched the store since, one of the names it may hold.
+void ExpectNobodyReadsLatest(const Announced &announced, int kill) {
+  const CallOutput read = CallInAnotherProcess("query", kCrashKey, "latest", /*as_nobody=*/true);
+  if (!announced.any_latest && read.result == ERROR_FILE_NOT_FOUND) return;
+  ASSERT_EQ(read.result, ERROR_SUCCESS) << "nobody after kill " << kill;
+  for (const std::string &name : announced.possible_latest) {
+    if (read.read == test_support::Hex(SelfDescribingBytes(name))) return;
+  }
+  ADD_FAILURE() << "nobody read a latest the writer never stored, or not whole, after kill "
+                << kill;
+}
+
+// Lines "read COUNT" and, for anything but a whole value or none, "bad ...".
+void ExpectOnlyWholeValuesRead(const std::string &printed) {
+  EXPECT_EQ(printed.find("bad"), std::string::npos) << printed.substr(printed.find("bad"), 200);
+  EXPECT_NE(printed.find("read"), std::string::npos) << "the reader read too little";
 }
 
 TEST(StoreCrash, WriterKilledAtRandomMomentsLosesNoStoredValueAndLeavesASoundStore) {
@@ -155,6 +176,13 @@ TEST(StoreCrash, WriterKilledAtRandomMomentsLosesNoStoredValueAndLeavesASoundSto
   std::uniform_int_distribution<int> delay_us(0, kMaxKillDelayUs);
   Announced announced;
   int killed_mid_write = 0;
+  const bool other_user = test_support::CanDropPrivileges();
+  std::optional<RunningHelper> reader;
+  if (other_user) {
+    reader.emplace(std::vector<std::string>{"read-until-killed", kCrashKey, "latest"},
+                   /*as_nobody=*/true);
+    ASSERT_EQ(reader->ReadLine(), "ready");
+  }
 
   for (int kill = 0; kill < kKills; ++kill) {
     RunningHelper writer({"write-until-killed", kCrashKey, "r" + std::to_string(kill)});
@@ -167,11 +195,13 @@ TEST(StoreCrash, WriterKilledAtRandomMomentsLosesNoStoredValueAndLeavesASoundSto
       ASSERT_TRUE(announced.stored.empty()) << "no store after kill " << kill;
       continue;
     }
-    if (JournalLeftBehind(store)) ++killed_mid_write;
+    if (NextVersionLeftBehind(store)) ++killed_mid_write;
+    if (other_user) ExpectNobodyReadsLatest(announced, kill);
     ASSERT_EQ(IntegrityCheck(store.file()), "ok") << "after kill " << kill;
     ExpectStoreHolds(announced, kill, static_cast<long>(announced.stored.size() - stored_before));
     if (HasFailure()) return;
   }
+  if (other_user) ExpectOnlyWholeValuesRead(reader->KillAndCollect());
   std::cout << kKills << " writers killed, " << killed_mid_write << " of them mid-write; "
             << announced.stored.size() << " announced values all kept\n";
 }

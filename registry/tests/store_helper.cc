@@ -42,7 +42,7 @@ CallOutput CallInAnotherProcess(const std::string &op, const std::string &key,
   return output;
 }
 
-RunningHelper::RunningHelper(const std::vector<std::string> &args) {
+RunningHelper::RunningHelper(const std::vector<std::string> &args, bool as_nobody) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const std::vector<std::string> argv = HelperArgv(args);
@@ -53,6 +53,7 @@ RunningHelper::RunningHelper(const std::vector<std::string> &args) {
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     dup2(fds[1], STDOUT_FILENO);
+    if (as_nobody && !test_support::BecomeNobody()) _exit(126);
     execv(pointers[0], pointers.data());
     _exit(127);
   }
@@ -93,6 +94,13 @@ std::string RunningHelper::KillAndCollect() {
   std::string printed;
   printed.swap(pending_);
   return printed;
+}
+
+bool RunningHelper::Running() {
+  if (pid_ <= 0) return false;
+  if (waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+  pid_ = -1;
+  return false;
 }
 
 void RunningHelper::Reap() {

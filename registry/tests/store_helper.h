@@ -27,7 +27,7 @@ test_support::ProcessResult RunHelper(const std::vector<std::string> &args);
 // A helper that runs until killed; what it prints comes back through a pipe.
 class RunningHelper {
  public:
-  explicit RunningHelper(const std::vector<std::string> &args);
+  explicit RunningHelper(const std::vector<std::string> &args, bool as_nobody = false);
   ~RunningHelper();
   RunningHelper(const RunningHelper &) = delete;
   RunningHelper &operator=(const RunningHelper &) = delete;
@@ -37,6 +37,8 @@ class RunningHelper {
   std::string ReadLine();
   // SIGKILL, then everything it had printed until then.
   std::string KillAndCollect();
+  // It has not ended.
+  bool Running();
 
  private:
   void Reap();

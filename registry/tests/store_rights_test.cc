@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(StoreCalls, UnprivilegedUser, testing::ValuesIn(kCalls)
                          });
 
 // Readers need the folders and the file readable whatever the umask of the
-// process that happened to create them.
+// process that happened to create them; the writers' lock is theirs alone.
 TEST(StoreRights, FoldersAndFileTheStandInCreatesAreReadableByEveryone) {
   TempStore store;
   const std::string top = store.folder();
@@ -147,6 +147,8 @@ TEST(StoreRights, FoldersAndFileTheStandInCreatesAreReadableByEveryone) {
   EXPECT_EQ(PermissionsOf(top + "/machine"), 0755U);
   EXPECT_EQ(PermissionsOf(folder), 0755U);
   EXPECT_EQ(PermissionsOf(folder + "/HKEY_LOCAL_MACHINE.sqlite3"), 0644U);
+  // Writers' own: no other user may open it, and so none may hold it.
+  EXPECT_EQ(PermissionsOf(folder + "/HKEY_LOCAL_MACHINE.sqlite3.lock"), 0600U);
   if (test_support::CanDropPrivileges()) {
     const CallOutput read = CallInAnotherProcess("query", kKey, "server", /*as_nobody=*/true);
     EXPECT_EQ(read.result, ERROR_SUCCESS);

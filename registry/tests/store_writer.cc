@@ -5,7 +5,14 @@
 //   store_writer write-until-killed KEY RUN    stores values until killed, announcing each one
 //   store_writer change-until-killed KEY RUN   the same, a value in each of KEY's four subkeys
 //                                              and "latest" as one change per round
+//   store_writer read-until-killed KEY NAME    reads NAME over and over, saying what was wrong
+//   store_writer hold-store FOLDER             holds every file of the store it may open
 // Every key is below HKEY_LOCAL_MACHINE; failures go to stderr with exit status 1.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "registry.h"
@@ -264,19 +272,113 @@ int ChangeUntilKilled(const std::string &key, const std::string &run) {
   }
 }
 
+// Whole values only, or none yet; says "bad RESULT SIZE" for anything else
+// and "read COUNT" every thousand reads.
+int ReadUntilKilled(const std::string &key, const std::string &name) {
+  if (!Announce("ready\n")) return 1;
+  for (long i = 1;; ++i) {
+    const Outcome outcome = Query(key, name);
+    const bool whole = outcome.result == ERROR_SUCCESS && IsSelfDescribing(outcome.read);
+    if (!whole && outcome.result != ERROR_FILE_NOT_FOUND &&
+        !Announce("bad " + std::to_string(outcome.result) + " " +
+                  std::to_string(outcome.read.size()) + "\n")) {
+      return 1;
+    }
+    if (i % 1000 == 0 && !Announce("read " + std::to_string(i) + "\n")) return 1;
+  }
+}
+
+// Everything another user can do to the files of a store without writing
+// them: each file it may open is held open with a shared fcntl lock over the
+// whole of it and a shared flock, the store itself also inside an SQLite
+// read transaction, and the folder flocked too. New files are taken as they
+// appear; each one is announced "held NAME INODE".
+class StoreHolder {
+ public:
+  explicit StoreHolder(std::string folder) : folder_(std::move(folder)) {}
+  ~StoreHolder() {
+    for (sqlite3 *db : transactions_) sqlite3_close(db);
+    for (int fd : fds_) close(fd);
+  }
+
+  bool HoldWhatIsNew() {
+    DIR *dir = opendir(folder_.c_str());
+    if (dir == nullptr) return true;
+    bool announced = true;
+    while (const dirent *entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && !Hold(name)) announced = false;
+    }
+    closedir(dir);
+    return announced;
+  }
+
+ private:
+  bool Hold(const std::string &name) {
+    const std::string path = folder_ + "/" + name;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+      if (fd >= 0) close(fd);
+      return true;
+    }
+    // A store file may first show up as the writer's new version.
+    const bool store = name == "HKEY_LOCAL_MACHINE.sqlite3";
+    const bool new_file = held_.insert(info.st_ino).second;
+    const bool new_store = store && in_transaction_.insert(info.st_ino).second;
+    if (!new_file && !new_store) {
+      close(fd);
+      return true;
+    }
+    fds_.push_back(fd);
+    struct flock whole = {};
+    whole.l_type = F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    fcntl(fd, F_SETLK, &whole);
+    flock(fd, LOCK_SH | LOCK_NB);
+    if (new_store) HoldReadTransaction(path);
+    return Announce("held " + name + " " + std::to_string(info.st_ino) + "\n");
+  }
+
+  void HoldReadTransaction(const std::string &path) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    transactions_.push_back(db);
+    sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr);
+  }
+
+  std::string folder_;
+  std::set<ino_t> held_;
+  std::set<ino_t> in_transaction_;
+  std::vector<int> fds_;
+  std::vector<sqlite3 *> transactions_;
+};
+
+int HoldStore(const std::string &folder) {
+  StoreHolder holder(folder);
+  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) flock(folder_fd, LOCK_SH | LOCK_NB);
+  for (;;) {
+    if (!holder.HoldWhatIsNew()) return 1;
+    usleep(1000);
+  }
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: store_writer call OP KEY NAME | write-many KEY WRITER COUNT |"
                " read-many KEY NAME COUNT | write-until-killed KEY RUN |"
-               " change-until-killed KEY RUN\n");
+               " change-until-killed KEY RUN | read-until-killed KEY NAME | hold-store FOLDER\n");
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const bool until_killed = argc == 4 && (std::strcmp(argv[1], "write-until-killed") == 0 ||
-                                          std::strcmp(argv[1], "change-until-killed") == 0);
+  const std::set<std::string> two_arguments = {"write-until-killed", "change-until-killed",
+                                               "read-until-killed"};
+  const bool until_killed = argc == 4 && two_arguments.count(argv[1]) == 1;
+  if (argc == 3 && std::strcmp(argv[1], "hold-store") == 0) return HoldStore(argv[2]);
   if (argc != 5 && !until_killed) {
     return Usage();
   }
@@ -286,5 +388,6 @@ int main(int argc, char **argv) {
   if (command == "read-many") return ReadMany(argv[2], argv[3], std::atoi(argv[4]));
   if (command == "write-until-killed") return WriteUntilKilled(argv[2], argv[3]);
   if (command == "change-until-killed") return ChangeUntilKilled(argv[2], argv[3]);
+  if (command == "read-until-killed") return ReadUntilKilled(argv[2], argv[3]);
   return Usage();
 }

@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                     KnownCode{"InvalidParameter", ERROR_INVALID_PARAMETER},
                     KnownCode{"KeyDeleted", ERROR_KEY_DELETED}, KnownCode{"Busy", ERROR_BUSY},
                     KnownCode{"DiskFull", ERROR_DISK_FULL},
-                    KnownCode{"NotEnoughMemory", ERROR_NOT_ENOUGH_MEMORY}),
+                    KnownCode{"NotEnoughMemory", ERROR_NOT_ENOUGH_MEMORY},
+                    KnownCode{"TreeTooDeep", ERROR_FILENAME_EXCED_RANGE},
+                    KnownCode{"ValueTooLarge", ERROR_FILE_TOO_LARGE},
+                    KnownCode{"ReadOnlyFileSystem", ERROR_WRITE_PROTECT}),
     [](const testing::TestParamInfo<KnownCode> &info) { return std::string(info.param.name); });
 
 TEST(RegistryFailureReason, AccessDeniedToAChangeAsksForTheAdministrator) {

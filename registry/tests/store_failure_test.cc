@@ -1,0 +1,319 @@
+// Each failure names its real cause: a file system mounted read-only, no
+// free space or inode left, a value larger than the store holds; a store
+// replaced or moved under a running process is followed; reading creates
+// nothing.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "process.h"
+#include "registry.h"
+#include "registry_change.h"
+#include "registry_store.h"
+#include "registry_view.h"
+#include "store_helper.h"
+#include "store_value_bytes.h"
+#include "temp_store.h"
+
+namespace store_test {
+namespace {
+
+using test_support::ReadValue;
+using test_support::StoredValue;
+using test_support::TempStore;
+
+LONG SetText(const std::string &text) {
+  HKEY key = nullptr;
+  LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, nullptr,
+                                REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
+  if (result != ERROR_SUCCESS) return result;
+  result = RegSetValueExA(key, "server", 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                          static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(key);
+  return result;
+}
+
+std::string Stored() {
+  const std::optional<StoredValue> value = ReadValue(kKey, "server");
+  return value.has_value() ? value->bytes.substr(0, value->bytes.size() - 1) : "(none)";
+}
+
+std::string Reason() {
+  const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
+  return problem.has_value() ? std::to_string(static_cast<int>(problem->reason)) : "(none)";
+}
+
+std::string ReasonText(winreg::StoreProblemReason reason) {
+  return std::to_string(static_cast<int>(reason));
+}
+
+std::string ReadBytes(const std::string &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The folder's entries in name order, for telling that nothing was left behind.
+std::string Entries(const std::string &folder) {
+  std::set<std::string> names;
+  DIR *dir = opendir(folder.c_str());
+  if (dir == nullptr) return "(no folder)";
+  while (const dirent *entry = readdir(dir)) names.insert(entry->d_name);
+  closedir(dir);
+  std::string entries;
+  for (const std::string &name : names) {
+    if (name != "." && name != "..") entries += name + " ";
+  }
+  return entries;
+}
+
+std::string Entries(const std::set<std::string> &names) {
+  std::string entries;
+  for (const std::string &name : names) entries += name + " ";
+  return entries;
+}
+
+const std::set<std::string> kStoreAndLock = {"HKEY_LOCAL_MACHINE.sqlite3",
+                                             "HKEY_LOCAL_MACHINE.sqlite3.lock"};
+
+// Fills the file system under `folder` until it refuses another byte or inode.
+void Fill(const std::string &folder, bool inodes) {
+  for (int i = 0;; ++i) {
+    const std::string name = folder + "/filler" + std::to_string(i);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string block(4096, 'x');
+    bool full = false;
+    while (!inodes && !full) full = write(fd, block.data(), block.size()) < 0;
+    close(fd);
+    if (full) return;
+  }
+}
+
+// Runs `scenario` in a child process with mounts of its own, on a tmpfs
+// mounted with `options` that holds WINREG_DIR; what it returned, or "" when
+// this machine grants no mount namespace.
+class OwnTmpfs {
+ public:
+  OwnTmpfs() {
+    char pattern[] = "/tmp/winreg-mount-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) mount_point_ = pattern;
+  }
+  ~OwnTmpfs() {
+    if (!mount_point_.empty()) rmdir(mount_point_.c_str());
+  }
+  OwnTmpfs(const OwnTmpfs &) = delete;
+  OwnTmpfs &operator=(const OwnTmpfs &) = delete;
+
+  std::string Run(const std::string &options,
+                  const std::function<std::string(const std::string &mount)> &scenario) {
+    int fds[2];
+    if (mount_point_.empty() || pipe(fds) != 0) return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      std::string answer;
+      if (unshare(CLONE_NEWNS) == 0 &&
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+          mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+        setenv("WINREG_DIR", (mount_point_ + "/store").c_str(), 1);
+        answer = scenario(mount_point_);
+      }
+      const ssize_t written = write(fds[1], answer.data(), answer.size());
+      _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string answer;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, n);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return answer;
+  }
+
+ private:
+  std::string mount_point_;
+};
+
+class StoreFailure : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test_support::CanDropPrivileges()) GTEST_SKIP() << "needs root, to mount file systems";
+  }
+  // "" when mounts are not allowed here: the case is skipped, not passed.
+  std::string Run(const std::string &options,
+                  const std::function<std::string(const std::string &)> &scenario) {
+    const std::string answer = tmpfs_.Run(options, scenario);
+    if (answer.empty()) skipped_ = true;
+    return answer;
+  }
+
+  OwnTmpfs tmpfs_;
+  bool skipped_ = false;
+};
+
+#define SKIP_WITHOUT_MOUNTS()                                            \
+  if (skipped_) GTEST_SKIP() << "this machine grants no mount namespace"
+
+TEST_F(StoreFailure, ReadOnlyFileSystemIsToldAsSuchAndTheStoreStillReads) {
+  const std::string answer = Run("size=1m", [](const std::string &mount) {
+    const LONG first = SetText("one");
+    const int remounted = ::mount("tmpfs", mount.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr);
+    const LONG second = SetText("two");
+    const std::string reason = Reason();
+    return std::to_string(first) + " " + std::to_string(remounted) + " " + std::to_string(second) +
+           " " + reason + " " + Stored();
+  });
+  SKIP_WITHOUT_MOUNTS();
+  EXPECT_EQ(answer, "0 0 19 " + ReasonText(winreg::StoreProblemReason::kReadOnlyFileSystem) +
+                        " one");
+}
+
+TEST_F(StoreFailure, ReadOnlyFileSystemWithoutAStoreYetIsToldAsSuch) {
+  const std::string answer = Run("size=1m,ro", [](const std::string &) {
+    const LONG result = SetText("one");
+    const std::string reason = Reason();
+    return std::to_string(result) + " " + reason + " " + Stored();
+  });
+  SKIP_WITHOUT_MOUNTS();
+  EXPECT_EQ(answer, "19 " + ReasonText(winreg::StoreProblemReason::kReadOnlyFileSystem) +
+                        " (none)");
+}
+
+struct FullCase {
+  const char *test_name;
+  const char *options;
+  bool inodes;  // run out of inodes rather than of space
+};
+
+void PrintTo(const FullCase &test, std::ostream *out) { *out << test.test_name; }
+
+class FullFileSystem : public StoreFailure, public testing::WithParamInterface<FullCase> {};
+
+TEST_P(FullFileSystem, IsToldAsDiskFullAndLeavesTheStoreAndNothingElse) {
+  const std::string answer = Run(GetParam().options, [](const std::string &mount) {
+    const std::string folder = mount + "/store";
+    const LONG first = SetText("one");
+    const std::string before = ReadBytes(folder + "/HKEY_LOCAL_MACHINE.sqlite3");
+    Fill(mount, GetParam().inodes);
+    const LONG second = SetText("two");
+    const std::string reason = Reason();
+    const bool same = ReadBytes(folder + "/HKEY_LOCAL_MACHINE.sqlite3") == before;
+    return std::to_string(first) + " " + std::to_string(second) + " " + reason + " " +
+           Stored() + " " + (same ? "same" : "changed") + " " + Entries(folder);
+  });
+  SKIP_WITHOUT_MOUNTS();
+  EXPECT_EQ(answer, "0 112 " + ReasonText(winreg::StoreProblemReason::kDiskFull) +
+                        " one same " + Entries(kStoreAndLock));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullFileSystem,
+                         testing::Values(FullCase{"NoFreeSpace", "size=256k", false},
+                                         FullCase{"NoFreeInode", "size=1m,nr_inodes=8", true}),
+                         [](const testing::TestParamInfo<FullCase> &info) {
+                           return std::string(info.param.test_name);
+                         });
+
+// More than SQLite holds in one value (1,000,000,000 bytes) is refused as
+// Windows refuses what memory cannot hold, and not a byte of it is read.
+TEST(StoreValueSize, BeyondWhatTheStoreHoldsIsNotEnoughMemory) {
+  TempStore store;
+  ASSERT_EQ(SetText("one"), ERROR_SUCCESS);
+  const std::string before = store.FileBytes();
+  constexpr size_t kTooLarge = 1000000001;
+  void *data = mmap(nullptr, kTooLarge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                    -1, 0);
+  ASSERT_NE(data, MAP_FAILED);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, KEY_SET_VALUE, &key),
+            ERROR_SUCCESS);
+  // PROT_NONE: reading any of it would end the test with SIGSEGV.
+  EXPECT_EQ(RegSetValueExA(key, "huge", 0, REG_BINARY, static_cast<const BYTE *>(data),
+                           static_cast<DWORD>(kTooLarge)),
+            ERROR_NOT_ENOUGH_MEMORY);
+  RegCloseKey(key);
+  munmap(data, kTooLarge);
+  EXPECT_TRUE(store.FileBytes() == before);
+  EXPECT_EQ(Stored(), "one");
+}
+
+HKEY OpenForQueryAndSet() {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                          &key),
+            ERROR_SUCCESS);
+  return key;
+}
+
+LONG QueryThrough(HKEY key, std::string *text) {
+  char buffer[64] = "";
+  DWORD size = sizeof buffer;
+  const LONG result =
+      RegQueryValueExA(key, "server", nullptr, nullptr, reinterpret_cast<BYTE *>(buffer), &size);
+  *text = result == ERROR_SUCCESS ? std::string(buffer) : "";
+  return result;
+}
+
+// An administrator puts a copy in the store's place (another file), or moves
+// it away and back: a handle held all along follows, reads and writes.
+TEST(StoreReplaced, UnderARunningProcessIsFollowedAtTheNextCall) {
+  TempStore store;
+  ASSERT_EQ(SetText("one"), ERROR_SUCCESS);
+  HKEY key = OpenForQueryAndSet();
+  std::string text;
+  ASSERT_EQ(QueryThrough(key, &text), ERROR_SUCCESS);
+
+  const std::string copy = store.file() + ".copy";
+  std::ofstream(copy, std::ios::binary) << store.FileBytes();
+  ASSERT_EQ(std::rename(copy.c_str(), store.file().c_str()), 0);
+  EXPECT_EQ(QueryThrough(key, &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, "one");
+  const BYTE two[] = "two";
+  EXPECT_EQ(RegSetValueExA(key, "server", 0, REG_SZ, two, sizeof two), ERROR_SUCCESS);
+  const CallOutput other = CallInAnotherProcess("query", kKey, "server");
+  EXPECT_EQ(other.read, test_support::Hex(std::string("two") + '\0'));
+
+  const std::string away = store.folder() + "/../moved-away";
+  ASSERT_EQ(std::rename(store.file().c_str(), away.c_str()), 0);
+  EXPECT_EQ(QueryThrough(key, &text), ERROR_KEY_DELETED);  // the store now reads as empty
+  ASSERT_EQ(std::rename(away.c_str(), store.file().c_str()), 0);
+  EXPECT_EQ(QueryThrough(key, &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, "two");
+  RegCloseKey(key);
+}
+
+TEST(StoreReading, CreatesNothingWhereNoStoreExists) {
+  TempStore store;
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  char name[256];
+  DWORD size = sizeof name;
+  EXPECT_EQ(RegEnumKeyExA(HKEY_LOCAL_MACHINE, 0, name, &size, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(ReadValue(kKey, "server"), std::nullopt);
+  EXPECT_EQ(winreg::ApplyAsOneChange([] { return ReadValue(kKey, "server").has_value() ? 1 : 0; }),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Entries(store.folder()), "(no folder)");
+  EXPECT_EQ(CallInAnotherProcess("query", kKey, "server").result, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Entries(store.folder()), "(no folder)");
+}
+
+}  // namespace
+}  // namespace store_test
