@@ -47,14 +47,6 @@ class Store {
   // A connection cannot cross fork(); the child drops it unclosed.
   void Abandon();
 
-  // Changes whenever what a reader sees may have changed, through this
-  // connection or another; read inside a transaction that has read.
-  uint64_t Generation() const {
-    unsigned int version = 0;
-    if (db_ != nullptr) sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
-    return version;
-  }
-
   // Maps an SQLite result to a registry result; damage is remembered.
   LONG Check(int rc);
   sqlite3_stmt *Statement(const char *sql);

@@ -130,7 +130,8 @@ LONG OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info) {
     if (error == ENOTDIR && lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
       return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kSymbolicLink);
     }
-    return FailedToOpen(path, error, ERROR_BADDB);
+    // A folder that is something else holds no store to call damaged.
+    return FailedToOpen(path, error, ERROR_REGISTRY_IO_FAILED);
   }
   if (fstat(opened.get(), info) != 0) return FailedOn(path, errno);
   const LONG result = CheckOwnerAndMode(*info, path);

@@ -230,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullFileSystem,
                            return std::string(info.param.test_name);
                          });
 
-// More than SQLite holds in one value (1,000,000,000 bytes) is refused as
-// Windows refuses what memory cannot hold, and not a byte of it is read.
-TEST(StoreValueSize, BeyondWhatTheStoreHoldsIsNotEnoughMemory) {
+// More than SQLite holds in one value (1,000,000,000 bytes) is refused as too
+// large, and not a byte of it is read.
+TEST(StoreValueSize, BeyondWhatTheStoreHoldsIsTooLarge) {
   TempStore store;
   ASSERT_EQ(SetText("one"), ERROR_SUCCESS);
   const std::string before = store.FileBytes();
@@ -246,7 +246,7 @@ TEST(StoreValueSize, BeyondWhatTheStoreHoldsIsNotEnoughMemory) {
   // PROT_NONE: reading any of it would end the test with SIGSEGV.
   EXPECT_EQ(RegSetValueExA(key, "huge", 0, REG_BINARY, static_cast<const BYTE *>(data),
                            static_cast<DWORD>(kTooLarge)),
-            ERROR_NOT_ENOUGH_MEMORY);
+            ERROR_FILE_TOO_LARGE);
   RegCloseKey(key);
   munmap(data, kTooLarge);
   EXPECT_TRUE(store.FileBytes() == before);
