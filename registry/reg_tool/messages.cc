@@ -1,28 +1,24 @@
 #include "messages.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "registry_store.h"
+
+namespace reg_tool {
 namespace {
 
 constexpr char kSuccessLine[] = "A operação foi concluída com êxito.";
 
-// The store's own rule for where it lives, repeated here because the
-// registry API has no call that tells.
-std::string StoreFile() {
-  const char *folder = std::getenv("WINREG_DIR");
-  const std::string chosen = folder != nullptr && *folder != '\0' ? folder : "/var/lib/winreg";
-  return chosen + "/HKEY_LOCAL_MACHINE.sqlite3";
-}
+std::string StoreFile() { return winreg::StoreFilePath(); }
 
 }  // namespace
 
-std::string RegistryFailureText(LONG code, bool changing) {
+std::string RegistryFailureText(LONG code, Intent intent) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
       return "a chave ou o valor do registro especificado não foi encontrado.";
     case ERROR_ACCESS_DENIED:
-      return changing ? "acesso negado. São necessários direitos de administrador (root) para "
+      return intent == Intent::kChange ? "acesso negado. São necessários direitos de administrador (root) para "
                         "alterar as configurações da máquina."
                       : "acesso negado ao registro.";
     case ERROR_BADDB:
@@ -53,9 +49,11 @@ int Fail(const std::string &text) {
   return 1;
 }
 
-int FailWith(LONG code, bool changing) { return Fail(RegistryFailureText(code, changing)); }
+int FailWith(LONG code, Intent intent) { return Fail(RegistryFailureText(code, intent)); }
 
 int Succeed() {
   std::printf("%s\n", kSuccessLine);
   return 0;
 }
+
+}  // namespace reg_tool

@@ -3,6 +3,7 @@
 
 #include "value_text.h"
 
+namespace reg_tool {
 namespace {
 
 struct TypeNameEntry {
@@ -99,3 +100,5 @@ std::string FormatData(DWORD type, const std::string &bytes) {
       return Hex(bytes);
   }
 }
+
+}  // namespace reg_tool
