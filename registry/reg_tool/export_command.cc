@@ -36,11 +36,11 @@ int RunExport(const Command &command, const KeyName &key) {
   if (existing == PathKind::kFolder) {
     return Fail(command.file + " é uma pasta; dê o nome de um arquivo. Nada foi exportado.");
   }
-  if (existing == PathKind::kOther && !command.overwrite &&
+  if (existing == PathKind::kFile && !command.overwrite &&
       !Confirm("O arquivo " + command.file + " já existe. Substituir", "/y")) {
     return 1;
   }
-  if (const std::optional<Failure> failure = ReplaceFile(command.file, *bytes)) {
+  if (const std::optional<Failure> failure = SaveFile(command.file, *bytes)) {
     return Fail(failure->why + "; nada foi exportado.");
   }
   return Succeed();

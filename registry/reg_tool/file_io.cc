@@ -53,6 +53,42 @@ Failure WriteFailure(const std::string &path, int error) {
   return Failure{"não foi possível gravar o arquivo " + path + ": " + SystemErrorText(error)};
 }
 
+std::optional<Failure> ReplaceFile(const std::string &path, const std::string &bytes) {
+  const std::string folder = FolderOf(path);
+  std::string temporary = folder + "/.reg-export-XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return WriteFailure(path, errno);
+  bool written = TakeOver(fd, path) && WriteAll(fd, bytes) && fsync(fd) == 0;
+  int error = errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    unlink(temporary.c_str());
+    return WriteFailure(path, error);
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    const int rename_error = errno;
+    unlink(temporary.c_str());
+    return WriteFailure(path, rename_error);
+  }
+  if (!SyncFolder(folder)) return WriteFailure(path, errno);
+  return std::nullopt;
+}
+
+std::optional<Failure> WriteInto(const std::string &path, const std::string &bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return WriteFailure(path, errno);
+  bool written = WriteAll(fd, bytes);
+  int error = errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  return written ? std::nullopt : std::optional<Failure>(WriteFailure(path, error));
+}
+
 }  // namespace
 
 Parsed<std::string> ReadWholeFile(const std::string &path) {
@@ -77,32 +113,13 @@ Parsed<std::string> ReadWholeFile(const std::string &path) {
 
 PathKind KindOf(const std::string &path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return PathKind::kMissing;
-  return S_ISDIR(info.st_mode) ? PathKind::kFolder : PathKind::kOther;
+  if (stat(path.c_str(), &info) != 0) return lstat(path.c_str(), &info) == 0 ? PathKind::kFile : PathKind::kMissing;
+  if (S_ISDIR(info.st_mode)) return PathKind::kFolder;
+  return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kStream;
 }
 
-std::optional<Failure> ReplaceFile(const std::string &path, const std::string &bytes) {
-  const std::string folder = FolderOf(path);
-  std::string temporary = folder + "/.reg-export-XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return WriteFailure(path, errno);
-  bool written = TakeOver(fd, path) && WriteAll(fd, bytes) && fsync(fd) == 0;
-  int error = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    unlink(temporary.c_str());
-    return WriteFailure(path, error);
-  }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    const int rename_error = errno;
-    unlink(temporary.c_str());
-    return WriteFailure(path, rename_error);
-  }
-  if (!SyncFolder(folder)) return WriteFailure(path, errno);
-  return std::nullopt;
+std::optional<Failure> SaveFile(const std::string &path, const std::string &bytes) {
+  return KindOf(path) == PathKind::kStream ? WriteInto(path, bytes) : ReplaceFile(path, bytes);
 }
 
 std::string SystemErrorText(int error) {

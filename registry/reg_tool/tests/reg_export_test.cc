@@ -318,4 +318,33 @@ TEST(RegExport, ReplacesALinkInsteadOfWritingThroughIt) {
   EXPECT_EQ(ReadFile(link).substr(0, 2), "\xFF\xFE");
 }
 
+// A device is written into, never replaced by a file, even by root.
+TEST(RegExport, IntoADeviceWritesThroughIt) {
+  test_support::TempStore store;
+  StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
+
+  const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", "/dev/null"});
+
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, kOk);
+  struct stat info;
+  ASSERT_EQ(lstat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(RegExport, IntoAFullDeviceSaysSo) {
+  test_support::TempStore store;
+  StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
+
+  const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", "/dev/full"});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "ERRO: não foi possível gravar o arquivo /dev/full: o disco está cheio; nada foi "
+            "exportado.\n");
+  struct stat info;
+  ASSERT_EQ(lstat("/dev/full", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
 }  // namespace
