@@ -248,9 +248,11 @@ class Reader {
     std::string data(Trimmed(first));
     if (!StartsWithWord(data, "hex")) return data;
     while (!data.empty() && data.back() == '\\') {
-      if (next_ == file_.lines.size()) return Failure{"os dados continuam (\\) depois do fim do arquivo"};
+      const std::string_view more = next_ < file_.lines.size() ? Trimmed(file_.lines[next_]) : "";
+      if (more.empty()) return Failure{"os dados terminam em \\, mas não há linha que os continue"};
       data.pop_back();
-      data += Trimmed(file_.lines[next_++]);
+      data += more;
+      ++next_;
     }
     return data;
   }
