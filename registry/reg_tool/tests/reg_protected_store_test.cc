@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "reg_files.h"
 #include "reg_run.h"
 #include "registry_view.h"
 #include "temp_store.h"
@@ -18,6 +19,17 @@ using test_support::ProcessResult;
 using test_support::TempStore;
 
 const std::string kKest = std::string("HKLM\\") + kKestKey;
+
+// A .reg file every user may read, for the whole run.
+std::string ReadableRegFile() {
+  static const ScratchFolder folder;
+  chmod(folder.path().c_str(), 0755);
+  const std::string path = folder.File("kest.reg");
+  WriteFile(path, AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0]\n"
+                              "\"server\"=\"novo.example\"\n"));
+  chmod(path.c_str(), 0644);
+  return path;
+}
 
 // Every kind of command, each one that would change the store forced with /f
 // but one per operation left to ask.
@@ -33,9 +45,13 @@ const std::vector<std::string> kEveryCommand[] = {
     {"delete", kKest, "/va", "/f"},
     {"delete", "HKLM\\SOFTWARE\\vandrel", "/f"},
     {"delete", "HKLM\\SOFTWARE\\vandrel"},
+    {"export", "HKLM\\SOFTWARE", "/dev/null"},
+    {"import", ReadableRegFile()},
 };
 
-bool Changes(const std::vector<std::string> &command) { return command[0] != "query"; }
+bool Changes(const std::vector<std::string> &command) {
+  return command[0] != "query" && command[0] != "export";
+}
 
 void WriteFile(const std::string &path, const std::string &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -130,7 +146,9 @@ TEST_P(RegAsAnUnprivilegedUser, ReadsButChangesNothing) {
   } else {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("HKEY_LOCAL_MACHINE"), std::string::npos) << run.out;
+    const bool exported = GetParam()[0] == "export";
+    EXPECT_NE(run.out.find(exported ? "concluída com êxito" : "HKEY_LOCAL_MACHINE"), std::string::npos)
+        << run.out;
   }
   EXPECT_TRUE(store.FileBytes() == bytes_before) << "the store file was changed";
   EXPECT_EQ(test_support::DumpKey("SOFTWARE"), tree_before);
