@@ -38,7 +38,7 @@ std::shared_ptr<Store> OpenKeys::StoreIn(const std::string &folder) {
   std::shared_ptr<Store> &store = stores_[folder];
   // A store that could not be used is tried again: the writer that held it
   // busy may be done, the file put back.
-  if (store == nullptr || store->health() != ERROR_SUCCESS || store->StandsInForMissingFile()) {
+  if (store == nullptr || store->health() != ERROR_SUCCESS) {
     store = Store::Open(folder);
   }
   return store;

@@ -6,10 +6,10 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "call_lock.h"
 #include "key_tree.h"
 #include "store.h"
 
@@ -23,9 +23,10 @@ struct OpenKey {
 
 class OpenKeys {
  public:
-  // One per process; every API call holds its lock throughout.
+  // One per process; every API call holds its lock throughout, and a change
+  // made of several calls holds it around them all.
   static OpenKeys &Instance();
-  std::mutex &mutex() { return mutex_; }
+  CallLock &mutex() { return mutex_; }
 
   // What a handle refers to. HKEY_LOCAL_MACHINE is the root of the store
   // WINREG_DIR names now; a handle the table does not hold is invalid.
@@ -37,7 +38,7 @@ class OpenKeys {
   std::shared_ptr<Store> StoreIn(const std::string &folder);
   void ForgetParentsStores();
 
-  std::mutex mutex_;
+  CallLock mutex_;
   pid_t owner_ = 0;
   std::map<std::string, std::shared_ptr<Store>> stores_;
   std::unordered_map<uintptr_t, OpenKey> handles_;

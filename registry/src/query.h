@@ -21,13 +21,14 @@ class Query {
   Query &operator=(const Query &) = delete;
 
   Query &Bind(int index, sqlite3_int64 number) {
-    if (statement_ != nullptr) sqlite3_bind_int64(statement_, index, number);
+    if (statement_ != nullptr) Bound(sqlite3_bind_int64(statement_, index, number));
     return *this;
   }
-  // Binds bytes as a blob; zero bytes bind an empty blob, never NULL.
+  // Binds bytes as a blob; zero bytes bind an empty blob, never NULL. More
+  // than SQLite holds in one value is refused before a byte is read.
   Query &Bind(int index, const void *bytes, sqlite3_uint64 size) {
     if (statement_ != nullptr) {
-      sqlite3_bind_blob64(statement_, index, size != 0 ? bytes : "", size, SQLITE_TRANSIENT);
+      Bound(sqlite3_bind_blob64(statement_, index, size != 0 ? bytes : "", size, SQLITE_TRANSIENT));
     }
     return *this;
   }
@@ -38,6 +39,7 @@ class Query {
   // ERROR_SUCCESS with a row, ERROR_NO_MORE_ITEMS when done, else the error.
   LONG Step() {
     if (statement_ == nullptr) return store_.health() != ERROR_SUCCESS ? store_.health() : ERROR_REGISTRY_IO_FAILED;
+    if (bind_rc_ != SQLITE_OK) return store_.Check(bind_rc_);
     const int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW) return ERROR_SUCCESS;
     if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
@@ -58,8 +60,14 @@ class Query {
   int Changes() const { return sqlite3_changes(sqlite3_db_handle(statement_)); }
 
  private:
+  // The first binding that failed fails the step.
+  void Bound(int rc) {
+    if (bind_rc_ == SQLITE_OK) bind_rc_ = rc;
+  }
+
   Store &store_;
   sqlite3_stmt *statement_;
+  int bind_rc_ = SQLITE_OK;
 };
 
 }  // namespace winreg

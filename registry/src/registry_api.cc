@@ -22,7 +22,7 @@ constexpr DWORD kUnsupportedOptions =
 template <typename Call>
 LONG Guarded(Call call) noexcept {
   try {
-    std::lock_guard<std::mutex> lock(OpenKeys::Instance().mutex());
+    std::lock_guard lock(OpenKeys::Instance().mutex());
     return call(OpenKeys::Instance());
   } catch (const std::bad_alloc &) {
     return ERROR_NOT_ENOUGH_MEMORY;

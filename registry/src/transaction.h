@@ -12,7 +12,7 @@ class Transaction {
       : store_(store),
         result_(store.health() != ERROR_SUCCESS ? store.health() : store.Begin(write)) {}
   ~Transaction() {
-    if (!committed_) store_.Rollback();
+    if (!committed_ && result_ == ERROR_SUCCESS) store_.Rollback();
   }
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;

@@ -26,7 +26,9 @@ namespace {
 using test_support::TempStore;
 
 const std::string kCrashKey = "SOFTWARE\\vandrel\\kest\\crash";
+const std::string kChangeKey = "SOFTWARE\\vandrel\\kest\\change";
 constexpr int kKills = 300;
+constexpr int kChangeKills = 150;
 // Long enough to land anywhere in opening the store and a few commits.
 constexpr int kMaxKillDelayUs = 25000;
 constexpr int kSubkeys = 4;             // store_writer spreads its own values over k0..k3
@@ -69,7 +71,10 @@ void ParseAnnouncements(const std::string &printed, Announced *announced) {
   }
 }
 
-std::string SubkeyOf(long index) { return kCrashKey + "\\k" + std::to_string(index % kSubkeys); }
+std::string SubkeyOf(const std::string &base, long index) {
+  return base + "\\k" + std::to_string(index % kSubkeys);
+}
+std::string SubkeyOf(long index) { return SubkeyOf(kCrashKey, index); }
 
 std::string NameOf(int kill, long index) {
   return "r" + std::to_string(kill) + "-" + std::to_string(index);
@@ -78,9 +83,9 @@ std::string NameOf(int kill, long index) {
 // The keys store_writer uses, opened for reading once per check.
 class OpenKeysForReading {
  public:
-  OpenKeysForReading() {
-    Open(kCrashKey);
-    for (int i = 0; i < kSubkeys; ++i) Open(SubkeyOf(i));
+  explicit OpenKeysForReading(const std::string &base = kCrashKey) {
+    Open(base);
+    for (int i = 0; i < kSubkeys; ++i) Open(SubkeyOf(base, i));
   }
   ~OpenKeysForReading() {
     for (const auto &entry : keys_) RegCloseKey(entry.second);
@@ -169,6 +174,69 @@ TEST(StoreCrash, WriterKilledAtRandomMomentsLosesNoStoredValueAndLeavesASoundSto
   }
   std::cout << kKills << " writers killed, " << killed_mid_write << " of them mid-write; "
             << announced.stored.size() << " announced values all kept\n";
+}
+
+// Lines "changed NAME": the rounds whose change had returned, in order.
+std::vector<std::string> ChangedRounds(const std::string &printed) {
+  std::istringstream lines(printed);
+  std::vector<std::string> rounds;
+  std::string word;
+  std::string name;
+  while (lines >> word >> name) {
+    EXPECT_EQ(word, "changed") << word << " " << name;
+    rounds.push_back(name);
+  }
+  return rounds;
+}
+
+// In how many of the four subkeys the round's value is, whole.
+int SubkeysHolding(OpenKeysForReading &keys, const std::string &name) {
+  int holding = 0;
+  for (int i = 0; i < kSubkeys; ++i) {
+    holding += keys.BytesOf(SubkeyOf(kChangeKey, i), name) == ValueBytes(name) ? 1 : 0;
+  }
+  return holding;
+}
+
+TEST(StoreCrash, ChangeKilledAtRandomMomentsIsKeptWholeOrNotAtAll) {
+  TempStore store;
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay_us(0, kMaxKillDelayUs);
+  size_t kept = 0;
+  std::string last_kept;  // the round whose "latest" the store must hold
+
+  for (int kill = 0; kill < kChangeKills && !HasFailure(); ++kill) {
+    const std::string run = "c" + std::to_string(kill);
+    RunningHelper writer({"change-until-killed", kChangeKey, run});
+    ASSERT_EQ(writer.ReadLine(), "ready") << "kill " << kill;
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    const std::vector<std::string> rounds = ChangedRounds(writer.KillAndCollect());
+
+    OpenKeysForReading keys(kChangeKey);
+    for (const std::string &name : rounds) {
+      ASSERT_EQ(SubkeysHolding(keys, name), kSubkeys) << name << " after kill " << kill;
+    }
+    const std::string unannounced = run + "-" + std::to_string(rounds.size());
+    const int holding = SubkeysHolding(keys, unannounced);
+    ASSERT_TRUE(holding == 0 || holding == kSubkeys)
+        << unannounced << " is in " << holding << " subkeys after kill " << kill;
+    kept += rounds.size() + (holding == kSubkeys ? 1 : 0);
+    if (holding == kSubkeys) {
+      last_kept = unannounced;
+    } else if (!rounds.empty()) {
+      last_kept = rounds.back();
+    }
+    const std::optional<std::string> latest = keys.BytesOf(kChangeKey, "latest");
+    if (last_kept.empty()) {
+      ASSERT_FALSE(latest.has_value()) << "latest without a kept change after kill " << kill;
+      continue;
+    }
+    ASSERT_EQ(latest, SelfDescribingBytes(last_kept)) << "after kill " << kill;
+  }
+  std::cout << kChangeKills << " writers killed mid-changes; " << kept
+            << " changes found whole, none in part\n";
 }
 
 }  // namespace

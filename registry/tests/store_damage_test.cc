@@ -1,16 +1,22 @@
-// A store file that is not our database, or a damaged one: every call fails
-// with an error code and the file keeps every byte it had.
+// A store file that is not our database, or a damaged one: nothing is ever
+// written into it, the file keeps every byte it had, and reading a damaged
+// part fails with an error code.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "registry.h"
+#include "registry_store.h"
 #include "registry_view.h"
 #include "store_helper.h"
 #include "store_sqlite.h"
@@ -39,21 +45,12 @@ std::string ReadBytes(const std::string &file) {
   return bytes.str();
 }
 
+// A new file in the store's place, as every writer puts one: a file is never
+// changed in place while it is the store.
 void WriteBytes(const std::string &file, const std::string &bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// A real store, several pages long, made by another process.
-std::string MakeRealStore(const TempStore &store) {
-  EXPECT_EQ(RunHelper({"write-many", kKey, "w", "6"}).exit_status, 0);
-  return ReadBytes(store.file());
-}
-
-void Overwrite(const TempStore &store, size_t offset, const std::string &bytes) {
-  std::string file = MakeRealStore(store);
-  ASSERT_GE(file.size(), offset + bytes.size());
-  file.replace(offset, bytes.size(), bytes);
-  WriteBytes(store.file(), file);
+  const std::string next = file + ".test";
+  std::ofstream(next, std::ios::binary | std::ios::trunc) << bytes;
+  ASSERT_EQ(std::rename(next.c_str(), file.c_str()), 0);
 }
 
 std::string Garbage(size_t size) {
@@ -63,51 +60,99 @@ std::string Garbage(size_t size) {
   return bytes;
 }
 
+std::string Overwritten(std::string file, size_t offset, const std::string &bytes) {
+  EXPECT_GE(file.size(), offset + bytes.size());
+  return file.replace(offset, bytes.size(), bytes);
+}
+
+// A real store, several pages long, made by another process.
+void WriteRealStore(int values) {
+  EXPECT_EQ(RunHelper({"write-many", kKey, "w", std::to_string(values)}).exit_status, 0);
+}
+
+// What calls that only read may answer.
+enum class Reads {
+  kFail,           // the file as a whole is unusable: every call fails
+  kFailOrAgree,    // a damaged part fails; the rest answers as the sound store did
+  kUnchecked,      // only integrity_check sees the damage: reads find what the pages hold
+};
+
 struct Damage {
   const char *test_name;
-  std::function<void(const TempStore &)> make;
+  Reads reads;
+  // Turns the sound store (made before, with its bytes given) into the damaged one.
+  std::function<void(const TempStore &, const std::string &sound)> make;
 };
 
 void PrintTo(const Damage &damage, std::ostream *out) { *out << damage.test_name; }
 
+void Replace(const TempStore &s, const std::string &bytes) { WriteBytes(s.file(), bytes); }
+
 const Damage kDamages[] = {
-    {"Garbage", [](const TempStore &s) { WriteBytes(s.file(), Garbage(3 * kPageSize)); }},
-    {"TextFile", [](const TempStore &s) { WriteBytes(s.file(), "server=localhost\n"); }},
-    {"TruncatedToHalf",
-     [](const TempStore &s) {
-       const std::string file = MakeRealStore(s);
-       WriteBytes(s.file(), file.substr(0, file.size() / 2 + 100));
+    {"Garbage", Reads::kFail,
+     [](const TempStore &s, const std::string &) { Replace(s, Garbage(3 * kPageSize)); }},
+    {"TextFile", Reads::kFail,
+     [](const TempStore &s, const std::string &) { Replace(s, "server=localhost\n"); }},
+    {"TruncatedToHalf", Reads::kFailOrAgree,
+     [](const TempStore &s, const std::string &sound) {
+       Replace(s, sound.substr(0, sound.size() / 2 + 100));
      }},
-    {"TruncatedToItsFirstPage",
-     [](const TempStore &s) { WriteBytes(s.file(), MakeRealStore(s).substr(0, kPageSize)); }},
-    {"FileHeaderMagicOverwritten", [](const TempStore &s) { Overwrite(s, 0, Garbage(16)); }},
-    {"FileHeaderPageSizeOverwritten",
-     [](const TempStore &s) { Overwrite(s, 16, std::string("\x00\x07", 2)); }},
-    {"SchemaPageHeaderOverwritten",
-     [](const TempStore &s) { Overwrite(s, 100, std::string(8, '\xff')); }},
-    {"KeysTablePageHeaderOverwritten",
-     [](const TempStore &s) { Overwrite(s, PageOffset(kKeysTablePage), std::string(12, '\xff')); }},
-    {"ValuesTableChildPointerOverwritten",
-     [](const TempStore &s) {
-       Overwrite(s, PageOffset(kValuesTablePage) + 8, std::string("\x7f\xff\xff\xff", 4));
+    {"TruncatedToItsFirstPage", Reads::kFail,
+     [](const TempStore &s, const std::string &sound) { Replace(s, sound.substr(0, kPageSize)); }},
+    {"FileHeaderMagicOverwritten", Reads::kFail,
+     [](const TempStore &s, const std::string &sound) {
+       Replace(s, Overwritten(sound, 0, Garbage(16)));
      }},
-    {"ValuesIndexCellPointersOverwritten",
-     [](const TempStore &s) {
-       Overwrite(s, PageOffset(kValuesIndexPage) + 8, std::string(32, '\x7f'));
+    {"FileHeaderPageSizeOverwritten", Reads::kFail,
+     [](const TempStore &s, const std::string &sound) {
+       Replace(s, Overwritten(sound, 16, std::string("\x00\x07", 2)));
      }},
-    {"ForeignDatabase",
-     [](const TempStore &s) {
-       ASSERT_EQ(ExecuteSql(s.file(),
+    {"SchemaPageHeaderOverwritten", Reads::kFail,
+     [](const TempStore &s, const std::string &sound) {
+       Replace(s, Overwritten(sound, 100, std::string(8, '\xff')));
+     }},
+    {"KeysTablePageHeaderOverwritten", Reads::kFail,
+     [](const TempStore &s, const std::string &sound) {
+       Replace(s, Overwritten(sound, PageOffset(kKeysTablePage), std::string(12, '\xff')));
+     }},
+    {"ValuesTableChildPointerOverwritten", Reads::kFailOrAgree,
+     [](const TempStore &s, const std::string &sound) {
+       Replace(s, Overwritten(sound, PageOffset(kValuesTablePage) + 8,
+                              std::string("\x7f\xff\xff\xff", 4)));
+     }},
+    {"ValuesIndexCellPointersOverwritten", Reads::kFailOrAgree,
+     [](const TempStore &s, const std::string &sound) {
+       Replace(s, Overwritten(sound, PageOffset(kValuesIndexPage) + 8, std::string(32, '\x7f')));
+     }},
+    // Structurally sound, so quick_check passes, but the index no longer
+    // matches its table: the kind of damage a writer must still refuse.
+    {"ValuesIndexPageFromAnOlderCopy", Reads::kUnchecked,
+     [](const TempStore &s, const std::string &sound) {
+       WriteRealStore(12);  // more values than the sound copy holds, in the same index page
+       const std::string newer = ReadBytes(s.file());
+       const size_t page = PageOffset(kValuesIndexPage);
+       Replace(s, Overwritten(newer, page, sound.substr(page, kPageSize)));
+       ASSERT_EQ(QuickCheck(s.file()), "ok");
+       ASSERT_NE(IntegrityCheck(s.file()), "ok");
+     }},
+    {"ForeignDatabase", Reads::kFail,
+     [](const TempStore &s, const std::string &) {
+       const std::string foreign = s.folder() + "/foreign";
+       ASSERT_EQ(ExecuteSql(foreign,
                             "CREATE TABLE settings(name TEXT, value TEXT);"
                             "INSERT INTO settings VALUES('server', 'localhost');"),
                  "");
+       ASSERT_EQ(std::rename(foreign.c_str(), s.file().c_str()), 0);
      }},
-    {"OurSchemaInANewerVersion",
-     [](const TempStore &s) {
-       MakeRealStore(s);
-       ASSERT_EQ(ExecuteSql(s.file(), "PRAGMA user_version = 2;"), "");
+    {"OurSchemaInANewerVersion", Reads::kFail,
+     [](const TempStore &s, const std::string &sound) {
+       Replace(s, Overwritten(sound, 60, std::string("\x00\x00\x00\x02", 4)));  // user_version
      }},
-    {"DirectoryInPlaceOfTheFile", [](const TempStore &s) { mkdir(s.file().c_str(), 0755); }},
+    {"DirectoryInPlaceOfTheFile", Reads::kFail,
+     [](const TempStore &s, const std::string &) {
+       ASSERT_EQ(unlink(s.file().c_str()), 0);
+       ASSERT_EQ(mkdir(s.file().c_str(), 0755), 0);
+     }},
 };
 
 // What a call finds, for comparing before and after it: the file's bytes, or
@@ -119,73 +164,148 @@ std::string Snapshot(const TempStore &store) {
   return ReadBytes(store.file());
 }
 
+// The folder's entries besides the store: writers add their lock, nothing else stays.
+std::set<std::string> OtherEntries(const TempStore &store) {
+  std::set<std::string> entries;
+  DIR *dir = opendir(store.folder().c_str());
+  if (dir == nullptr) return entries;
+  while (const dirent *entry = readdir(dir)) entries.insert(entry->d_name);
+  closedir(dir);
+  for (const char *expected : {".", "..", "HKEY_LOCAL_MACHINE.sqlite3",
+                               "HKEY_LOCAL_MACHINE.sqlite3.lock"}) {
+    entries.erase(expected);
+  }
+  return entries;
+}
+
+// A call, run in a process of its own or in this one, and what it answered.
+struct Call {
+  const char *name;
+  bool writes;  // it changes the store whatever the store holds
+  std::function<std::string()> run;  // the result and what it read, as text
+};
+
+std::string InAnotherProcess(const char *call) {
+  const CallOutput output = CallInAnotherProcess(call, kKey, "w-1");
+  return std::to_string(output.result) + " " + output.read;
+}
+
+std::string Answer(LONG result, const std::string &read = "") {
+  return std::to_string(result) + " " + (result == ERROR_SUCCESS ? read : "");
+}
+
+const std::string kDamaged = Answer(ERROR_BADDB);
+
+std::vector<Call> CallsInOtherProcesses() {
+  std::vector<Call> calls;
+  for (const char *call : {"store", "set-in-root", "delete-key"}) {
+    calls.push_back({call, true, [call] { return InAnotherProcess(call); }});
+  }
+  // delete-value goes through a handle without the right to: refused before the store.
+  for (const char *call : {"create-write", "create-read", "open-read", "query", "enum-values",
+                           "enum-keys", "delete-value"}) {
+    calls.push_back({call, false, [call] { return InAnotherProcess(call); }});
+  }
+  return calls;
+}
+
+std::string EnumKey() {
+  char name[256];
+  DWORD size = sizeof name;
+  const LONG result =
+      RegEnumKeyExA(HKEY_LOCAL_MACHINE, 0, name, &size, nullptr, nullptr, nullptr, nullptr);
+  return Answer(result, std::string(name, result == ERROR_SUCCESS ? size : 0));
+}
+
+std::string EnumValue() {
+  char name[256];
+  DWORD size = sizeof name;
+  const LONG result =
+      RegEnumValueA(HKEY_LOCAL_MACHINE, 0, name, &size, nullptr, nullptr, nullptr, nullptr);
+  return Answer(result, std::string(name, result == ERROR_SUCCESS ? size : 0));
+}
+
+std::string QueryValue() {
+  HKEY key = nullptr;
+  LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, KEY_READ, &key);
+  if (result != ERROR_SUCCESS) return Answer(result);
+  std::string data(16384, '\0');
+  DWORD size = static_cast<DWORD>(data.size());
+  result = RegQueryValueExA(key, "w-1", nullptr, nullptr, reinterpret_cast<BYTE *>(data.data()),
+                            &size);
+  RegCloseKey(key);
+  return Answer(result, data.substr(0, size));
+}
+
+std::string OpenKey(REGSAM rights, bool create) {
+  HKEY key = nullptr;
+  const LONG result = create ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, nullptr,
+                                               REG_OPTION_NON_VOLATILE, rights, nullptr, &key,
+                                               nullptr)
+                             : RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, rights, &key);
+  if (result == ERROR_SUCCESS) RegCloseKey(key);
+  return Answer(result);
+}
+
+const BYTE kServer[] = "localhost";
+
+std::vector<Call> CallsInThisProcess() {
+  return {
+      {"RegSetValueExA", true,
+       [] {
+         return Answer(
+             RegSetValueExA(HKEY_LOCAL_MACHINE, "server", 0, REG_SZ, kServer, sizeof kServer));
+       }},
+      {"RegDeleteValueA", true, [] { return Answer(RegDeleteValueA(HKEY_LOCAL_MACHINE, "w-1")); }},
+      {"RegDeleteKeyA", true,
+       [] { return Answer(RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey.c_str())); }},
+      {"RegCreateKeyExA", false, [] { return OpenKey(KEY_WRITE, true); }},
+      {"RegOpenKeyExA", false, [] { return OpenKey(KEY_READ, false); }},
+      {"RegQueryValueExA", false, QueryValue},
+      {"RegEnumKeyExA", false, EnumKey},
+      {"RegEnumValueA", false, EnumValue},
+  };
+}
+
 class DamagedStore : public testing::TestWithParam<Damage> {
  protected:
-  void SetUp() override {
-    mkdir(store_.folder().c_str(), 0755);
-    GetParam().make(store_);
+  // Each call's answer on the sound store, then the damage.
+  void MakeDamage(const std::vector<Call> &calls) {
+    WriteRealStore(6);
+    for (const Call &call : calls) sound_.push_back(call.run());
+    GetParam().make(store_, ReadBytes(store_.file()));
     before_ = Snapshot(store_);
   }
-  void ExpectUnchanged(const std::string &after) {
-    EXPECT_TRUE(Snapshot(store_) == before_) << "the store changed after " << after;
-    struct stat info;
-    EXPECT_NE(stat((store_.file() + "-journal").c_str(), &info), 0) << "journal after " << after;
+
+  void ExpectEveryCallRefusedOrSound(const std::vector<Call> &calls) {
+    MakeDamage(calls);
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const Call &call = calls[i];
+      const std::string answer = call.run();
+      if (call.writes || GetParam().reads == Reads::kFail) {
+        EXPECT_EQ(answer, kDamaged) << call.name;
+      } else if (GetParam().reads == Reads::kFailOrAgree) {
+        EXPECT_TRUE(answer == kDamaged || answer == sound_[i])
+            << call.name << " answered " << answer << ", the sound store " << sound_[i];
+      }
+      EXPECT_TRUE(Snapshot(store_) == before_) << "the store changed after " << call.name;
+      EXPECT_EQ(OtherEntries(store_), std::set<std::string>()) << "after " << call.name;
+    }
   }
 
   TempStore store_;
+  std::vector<std::string> sound_;
   std::string before_;
 };
 
-const char *const kHelperCalls[] = {"store",        "create-write", "create-read", "open-read",
-                                    "query",        "enum-values",  "enum-keys",   "set-in-root",
-                                    "delete-value", "delete-key"};
-
 // Each call as the first one a process makes on the file.
-TEST_P(DamagedStore, EveryCallFailsInAProcessOfItsOwnAndChangesNothing) {
-  for (const char *call : kHelperCalls) {
-    EXPECT_EQ(CallInAnotherProcess(call, kKey, "server").result, ERROR_BADDB) << call;
-    ExpectUnchanged(call);
-  }
-}
-
-LONG BytesResult(const std::function<LONG(BYTE *, DWORD *)> &call) {
-  BYTE data[64];
-  DWORD size = sizeof data;
-  return call(data, &size);
+TEST_P(DamagedStore, EveryCallInAProcessOfItsOwnIsRefusedOrSoundAndChangesNothing) {
+  ExpectEveryCallRefusedOrSound(CallsInOtherProcesses());
 }
 
 // All calls, one after the other, in one process.
-TEST_P(DamagedStore, EveryCallFailsInOneProcessAndChangesNothing) {
-  HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_BADDB);
-  ExpectUnchanged("RegCreateKeyExA");
-  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, KEY_READ, &key), ERROR_BADDB);
-  ExpectUnchanged("RegOpenKeyExA");
-  const BYTE server[] = "localhost";
-  EXPECT_EQ(RegSetValueExA(HKEY_LOCAL_MACHINE, "server", 0, REG_SZ, server, sizeof server),
-            ERROR_BADDB);
-  ExpectUnchanged("RegSetValueExA");
-  EXPECT_EQ(BytesResult([](BYTE *data, DWORD *size) {
-              return RegQueryValueExA(HKEY_LOCAL_MACHINE, "server", nullptr, nullptr, data, size);
-            }),
-            ERROR_BADDB);
-  char name[256];
-  DWORD name_size = sizeof name;
-  EXPECT_EQ(
-      RegEnumKeyExA(HKEY_LOCAL_MACHINE, 0, name, &name_size, nullptr, nullptr, nullptr, nullptr),
-      ERROR_BADDB);
-  name_size = sizeof name;
-  EXPECT_EQ(BytesResult([&](BYTE *data, DWORD *size) {
-              return RegEnumValueA(HKEY_LOCAL_MACHINE, 0, name, &name_size, nullptr, nullptr, data,
-                                   size);
-            }),
-            ERROR_BADDB);
-  EXPECT_EQ(RegDeleteValueA(HKEY_LOCAL_MACHINE, "server"), ERROR_BADDB);
-  ExpectUnchanged("RegDeleteValueA");
-  EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey.c_str()), ERROR_BADDB);
-  ExpectUnchanged("RegDeleteKeyA");
+TEST_P(DamagedStore, EveryCallInOneProcessIsRefusedOrSoundAndChangesNothing) {
+  ExpectEveryCallRefusedOrSound(CallsInThisProcess());
 }
 
 INSTANTIATE_TEST_SUITE_P(StoreDamages, DamagedStore, testing::ValuesIn(kDamages),
@@ -193,11 +313,25 @@ INSTANTIATE_TEST_SUITE_P(StoreDamages, DamagedStore, testing::ValuesIn(kDamages)
                            return std::string(info.param.test_name);
                          });
 
+// A writer that finds the store damaged names the file, for reg to tell.
+TEST(StoreDamagedFile, IsNamedAsTheProblem) {
+  TempStore store;
+  WriteRealStore(6);
+  WriteBytes(store.file(), Garbage(3 * kPageSize));
+  EXPECT_EQ(RegSetValueExA(HKEY_LOCAL_MACHINE, "server", 0, REG_SZ, kServer, sizeof kServer),
+            ERROR_BADDB);
+  const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_EQ(problem->path, store.file());
+  EXPECT_EQ(problem->reason, winreg::StoreProblemReason::kDamaged);
+}
+
 // A process that met a store it could not use (damaged, or held busy by
 // another for longer than the wait) uses it as soon as it is sound again.
 TEST(StoreDamagedMeanwhile, IsUsedAgainByTheNextCallOnceSound) {
   TempStore store;
-  const std::string sound = MakeRealStore(store);
+  WriteRealStore(6);
+  const std::string sound = ReadBytes(store.file());
   WriteBytes(store.file(), Garbage(sound.size()));
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, KEY_READ, &key), ERROR_BADDB);
@@ -206,9 +340,9 @@ TEST(StoreDamagedMeanwhile, IsUsedAgainByTheNextCallOnceSound) {
   RegCloseKey(key);
 }
 
-// A 0-byte file is what a store is between the moment the stand-in creates it
-// and its first commit (a process killed in between leaves one), and SQLite
-// itself takes it for an empty database: it counts as a new store, not damage.
+// A 0-byte file is what the earlier design left between creating a store and
+// its first commit, and SQLite itself takes it for an empty database: it
+// counts as a new store, not damage.
 TEST(StoreEmptyFile, CountsAsANewStore) {
   TempStore store;
   mkdir(store.folder().c_str(), 0755);

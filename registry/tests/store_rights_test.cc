@@ -49,6 +49,8 @@ const UnprivilegedCall kCalls[] = {
     {"CreateForWriting", "create-write", "", "", ERROR_ACCESS_DENIED, "", ERROR_ACCESS_DENIED},
     {"OpenForSettingValues", "open-set", "", "", ERROR_ACCESS_DENIED, "", ERROR_ACCESS_DENIED},
     {"CreateAndSet", "store", "", "server", ERROR_ACCESS_DENIED, "", ERROR_ACCESS_DENIED},
+    {"CreateAndSetAsOneChange", "store-as-one-change", "", "server", ERROR_ACCESS_DENIED, "",
+     ERROR_ACCESS_DENIED},
     {"SetThroughReadHandle", "set-through-read-handle", "", "server", ERROR_ACCESS_DENIED, "",
      ERROR_FILE_NOT_FOUND},
     {"SetInTheRoot", "set-in-root", "", "server", ERROR_ACCESS_DENIED, "", ERROR_ACCESS_DENIED},

@@ -16,14 +16,12 @@ sqlite3 *OpenExisting(const std::string &file, std::string *error) {
   return db;
 }
 
-}  // namespace
-
-std::string IntegrityCheck(const std::string &file) {
+std::string FirstLineOf(const std::string &file, const char *pragma) {
   std::string answer;
   sqlite3 *db = OpenExisting(file, &answer);
   if (db == nullptr) return answer;
   sqlite3_stmt *check = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+  if (sqlite3_prepare_v2(db, pragma, -1, &check, nullptr) == SQLITE_OK &&
       sqlite3_step(check) == SQLITE_ROW) {
     answer = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
   } else {
@@ -33,6 +31,14 @@ std::string IntegrityCheck(const std::string &file) {
   sqlite3_close(db);
   return answer;
 }
+
+}  // namespace
+
+std::string IntegrityCheck(const std::string &file) {
+  return FirstLineOf(file, "PRAGMA integrity_check");
+}
+
+std::string QuickCheck(const std::string &file) { return FirstLineOf(file, "PRAGMA quick_check"); }
 
 std::string ExecuteSql(const std::string &file, const std::string &sql) {
   sqlite3 *db = nullptr;

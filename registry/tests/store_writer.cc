@@ -3,6 +3,8 @@
 //   store_writer write-many KEY WRITER COUNT   COUNT values of its own, each also into "shared"
 //   store_writer read-many KEY NAME COUNT      reads NAME COUNT times while others write
 //   store_writer write-until-killed KEY RUN    stores values until killed, announcing each one
+//   store_writer change-until-killed KEY RUN   the same, a value in each of KEY's four subkeys
+//                                              and "latest" as one change per round
 // Every key is below HKEY_LOCAL_MACHINE; failures go to stderr with exit status 1.
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "registry.h"
+#include "registry_change.h"
 #include "registry_view.h"
 #include "store_value_bytes.h"
 
@@ -92,6 +95,14 @@ const std::map<std::string, Call> &Calls() {
       {"store",
        [](const std::string &key, const std::string &name) -> Outcome {
          return {Store(key, name, ValueBytes(name)), ""};
+       }},
+      {"store-as-one-change",
+       [](const std::string &key, const std::string &name) -> Outcome {
+         return {winreg::ApplyAsOneChange([&] {
+                   const LONG result = Store(key, name, ValueBytes(name));
+                   return result != ERROR_SUCCESS ? result : Store(key, "latest", name);
+                 }),
+                 ""};
        }},
       {"query",
        [](const std::string &key, const std::string &name) {
@@ -228,17 +239,45 @@ int WriteUntilKilled(const std::string &key, const std::string &run) {
   }
 }
 
+std::string RoundSubkey(const std::string &key, int subkey) {
+  return key + "\\k" + std::to_string(subkey);
+}
+
+// Each round stores its name's value in the four subkeys k0..k3 and its name
+// into "latest", all as one change, then says "changed NAME".
+int ChangeUntilKilled(const std::string &key, const std::string &run) {
+  if (!Announce("ready\n")) return 1;
+  for (long i = 0;; ++i) {
+    const std::string name = run + "-" + std::to_string(i);
+    const LONG result = winreg::ApplyAsOneChange([&] {
+      for (int subkey = 0; subkey < 4; ++subkey) {
+        const LONG stored = Store(RoundSubkey(key, subkey), name, ValueBytes(name));
+        if (stored != ERROR_SUCCESS) return stored;
+      }
+      return Store(key, "latest", SelfDescribingBytes(name));
+    });
+    if (result != ERROR_SUCCESS) {
+      Announce("failed " + name + " " + std::to_string(result) + "\n");
+      return 1;
+    }
+    if (!Announce("changed " + name + "\n")) return 1;
+  }
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: store_writer call OP KEY NAME | write-many KEY WRITER COUNT |"
-               " read-many KEY NAME COUNT | write-until-killed KEY RUN\n");
+               " read-many KEY NAME COUNT | write-until-killed KEY RUN |"
+               " change-until-killed KEY RUN\n");
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 5 && !(argc == 4 && std::strcmp(argv[1], "write-until-killed") == 0)) {
+  const bool until_killed = argc == 4 && (std::strcmp(argv[1], "write-until-killed") == 0 ||
+                                          std::strcmp(argv[1], "change-until-killed") == 0);
+  if (argc != 5 && !until_killed) {
     return Usage();
   }
   const std::string command = argv[1];
@@ -246,5 +285,6 @@ int main(int argc, char **argv) {
   if (command == "write-many") return WriteMany(argv[2], argv[3], std::atoi(argv[4]));
   if (command == "read-many") return ReadMany(argv[2], argv[3], std::atoi(argv[4]));
   if (command == "write-until-killed") return WriteUntilKilled(argv[2], argv[3]);
+  if (command == "change-until-killed") return ChangeUntilKilled(argv[2], argv[3]);
   return Usage();
 }

@@ -87,8 +87,8 @@ std::string Damaged(Damage damage) {
       return Garbage(8 * kPage);
     case Damage::kTruncated:
       return real.substr(0, 2 * kPage);
-    case Damage::kOverwrittenPage:
-      return real.substr(0, 5 * kPage) + Garbage(kPage) + real.substr(6 * kPage);
+    case Damage::kOverwrittenPage:  // the keys table's page, which every command reads
+      return real.substr(0, kPage) + Garbage(kPage) + real.substr(2 * kPage);
   }
   return "";
 }

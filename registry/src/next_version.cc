@@ -1,0 +1,180 @@
+#include "next_version.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "legacy_journal.h"
+
+namespace winreg {
+namespace {
+
+constexpr auto kLockWait = std::chrono::seconds(10);
+constexpr auto kLongestPause = std::chrono::milliseconds(10);
+
+constexpr size_t kSignatureSize = 128;  // always written whole, so never truncated
+
+// The store file a writer made last, as it stood when it became the store:
+// any write to it since, or another file in its place, changes this.
+std::string Signature(const struct stat &info) {
+  char text[kSignatureSize + 1];
+  std::snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld",
+                static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino),
+                static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+                info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec),
+                info.st_ctim.tv_nsec);
+  std::string signature(text);
+  signature.resize(kSignatureSize - 1, ' ');
+  return signature + '\n';
+}
+
+std::string ReadSignature(const Fd &lock) {
+  char text[kSignatureSize];
+  const ssize_t got = pread(lock.get(), text, sizeof text, 0);
+  return got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
+}
+
+// Only a shortcut past the check: when it is lost, the next writer checks.
+bool WriteSignature(const Fd &lock, const struct stat &info) {
+  const std::string text = Signature(info);
+  return pwrite(lock.get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+}  // namespace
+
+NextVersion::~NextVersion() {
+  if (next_.is_open() && !current_made_) unlinkat(folder_.get(), kNextName, 0);
+  if (lock_.is_open()) flock(lock_.get(), LOCK_UN);  // also for a child forked meanwhile
+}
+
+void NextVersion::Abandon() {
+  current_made_ = true;  // nothing to remove: the parent's
+  folder_.Close();
+  current_.Close();
+  next_.Close();
+  lock_.Close();  // the lock itself stays the parent's
+}
+
+LONG NextVersion::Start(const std::string &folder) {
+  folder_path_ = folder;
+  next_path_ = PathOf(kNextName);
+  struct stat folder_info;
+  LONG result = OpenTrustedFolder(folder, &folder_, &folder_info);
+  if (result == ERROR_FILE_NOT_FOUND) {
+    result = MakeFolders(folder);
+    if (result == ERROR_SUCCESS) result = OpenTrustedFolder(folder, &folder_, &folder_info);
+  }
+  if (result != ERROR_SUCCESS) return result;
+  if (!MayWrite(folder_info)) return ERROR_ACCESS_DENIED;
+  result = TakeLock();
+  if (result != ERROR_SUCCESS) return result;
+  // What a writer killed before it finished left behind.
+  for (const char *leftover : {kNextName, kReplacedName}) unlinkat(folder_.get(), leftover, 0);
+  result = OpenCurrent();
+  if (result == ERROR_SUCCESS && !fresh_) result = RecoverLegacyJournal();
+  if (result == ERROR_SUCCESS) result = CreateNext();
+  if (result == ERROR_SUCCESS && !fresh_) {
+    result = CopyContents(current_.get(), next_.get(), next_path_);
+  }
+  if (result == ERROR_SUCCESS && fstat(next_.get(), &next_info_) != 0) {
+    result = FailedOn(next_path_, errno);
+  }
+  return result;
+}
+
+bool NextVersion::StillOurs() const {
+  struct stat info;
+  return stat(next_path_.c_str(), &info) == 0 && IdentityOf(info) == IdentityOf(next_info_);
+}
+
+LONG NextVersion::TakeLock() {
+  const std::string path = PathOf(kLockName);
+  lock_ = Fd(openat(folder_.get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!lock_.is_open()) return FailedOn(path, errno);
+  struct stat info;
+  if (fstat(lock_.get(), &info) != 0) return FailedOn(path, errno);
+  if (!S_ISREG(info.st_mode)) return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kWrongKind);
+  if (info.st_uid != geteuid()) {
+    return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kOtherOwner);
+  }
+  // No other user may open it, or they could hold it.
+  if ((info.st_mode & 077) != 0 && fchmod(lock_.get(), 0600) != 0) return FailedOn(path, errno);
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  auto pause = std::chrono::microseconds(100);
+  while (flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return FailedOn(path, errno);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      lock_.Close();
+      return Refuse(ERROR_BUSY, path, StoreProblemReason::kBusy);
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2, kLongestPause);
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG NextVersion::OpenCurrent() {
+  const LONG result = OpenTrustedFile(folder_, folder_path_, kStoreName, &current_, &current_info_);
+  fresh_ = result == ERROR_FILE_NOT_FOUND || (result == ERROR_SUCCESS && current_info_.st_size == 0);
+  if (result == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  known_sound_ = result == ERROR_SUCCESS && !fresh_ &&
+                 ReadSignature(lock_) == Signature(current_info_);
+  return result;
+}
+
+// Rolled back once, by the first writer that finds it, into a version of its
+// own; only then does the journal go, so that a writer killed meanwhile
+// leaves it for the next one, which rolls the same pages back again.
+LONG NextVersion::RecoverLegacyJournal() {
+  Fd journal;
+  if (!FindLegacyJournal(folder_, folder_path_, &journal)) return ERROR_SUCCESS;
+  LONG result = RollBackInCopy(current_, journal, folder_, folder_path_, kNextName, &next_);
+  if (result == ERROR_SUCCESS) result = Replace();
+  if (result != ERROR_SUCCESS) return result;
+  unlinkat(folder_.get(), kLegacyJournalName, 0);  // made durable by the change's folder sync
+  next_.Close();
+  return OpenCurrent();
+}
+
+LONG NextVersion::CreateNext() {
+  // 0600 until it is complete: no other user can open, and so lock, it meanwhile.
+  next_ = Fd(openat(folder_.get(), kNextName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600));
+  return next_.is_open() ? ERROR_SUCCESS : FailedOn(next_path_, errno);
+}
+
+LONG NextVersion::MakeCurrent() {
+  const LONG result = Replace();
+  if (result != ERROR_SUCCESS) return result;
+  current_made_ = true;
+  struct stat info;
+  if (fstat(next_.get(), &info) == 0) WriteSignature(lock_, info);
+  return ERROR_SUCCESS;
+}
+
+// The replaced file stays linked until the folder is synced: freeing a large
+// file's blocks inside the rename would hold up the change.
+LONG NextVersion::Replace() {
+  if (fchmod(next_.get(), kFileMode) != 0 || fsync(next_.get()) != 0) {
+    return FailedOn(next_path_, errno);
+  }
+  const bool kept = linkat(folder_.get(), kStoreName, folder_.get(), kReplacedName, 0) == 0;
+  if (renameat(folder_.get(), kNextName, folder_.get(), kStoreName) != 0) {
+    const LONG result = FailedOn(PathOf(kStoreName), errno);
+    if (kept) unlinkat(folder_.get(), kReplacedName, 0);
+    return result;
+  }
+  const LONG result = SyncFolder(folder_, folder_path_);
+  if (kept) unlinkat(folder_.get(), kReplacedName, 0);
+  return result;
+}
+
+}  // namespace winreg

@@ -1,0 +1,92 @@
+// The store's folder and files, opened only when this process may trust them,
+// with every failure named by its Windows code and its cause.
+#ifndef REGISTRY_STORE_FILES_H
+#define REGISTRY_STORE_FILES_H
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "registry.h"
+#include "registry_store.h"
+
+namespace winreg {
+
+// Names inside the store's folder.
+constexpr char kStoreName[] = "HKEY_LOCAL_MACHINE.sqlite3";
+// Only writers open it: 0600, so that no other user can take or hold it.
+constexpr char kLockName[] = "HKEY_LOCAL_MACHINE.sqlite3.lock";
+// The next version of the store while a writer makes it.
+constexpr char kNextName[] = "HKEY_LOCAL_MACHINE.sqlite3.new";
+// The version a writer replaces, kept linked until the change is durable.
+constexpr char kReplacedName[] = "HKEY_LOCAL_MACHINE.sqlite3.old";
+// Left by the rollback-journal design of earlier versions.
+constexpr char kLegacyJournalName[] = "HKEY_LOCAL_MACHINE.sqlite3-journal";
+
+constexpr mode_t kFolderMode = 0755;  // every user reads machine-wide settings
+constexpr mode_t kFileMode = 0644;
+
+// A file descriptor, closed with its owner.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(Fd &&other) noexcept : fd_(other.Release()) {}
+  Fd &operator=(Fd &&other) noexcept;
+  Fd(const Fd &) = delete;
+  Fd &operator=(const Fd &) = delete;
+
+  int get() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  int Release();
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Which file a path named when it was looked at; a file replaced under the
+// same name is another one.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity &other) const {
+    return device == other.device && inode == other.inode;
+  }
+  bool operator!=(const FileIdentity &other) const { return !(*this == other); }
+};
+FileIdentity IdentityOf(const struct stat &info);
+
+// Records why the store cannot be used, for LastStoreProblem; returns `result`.
+LONG Refuse(LONG result, const std::string &path, StoreProblemReason reason);
+void ForgetStoreProblem();
+// The Windows code for a failed system call's errno, its cause recorded.
+LONG FailedOn(const std::string &path, int error);
+
+// Whether this process's user owns the folder (or is root), and so may write
+// a store it trusts.
+bool MayWrite(const struct stat &folder);
+// Whether this process may make the missing `folder` and the folders above it.
+bool MayCreate(const std::string &folder);
+
+// Opens `path` as the store's folder: no symbolic link, belonging to root or
+// to this process's user, writable by no one else. ERROR_FILE_NOT_FOUND when
+// it does not exist.
+LONG OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info);
+// Opens `name` in that folder under the same rules, read-only; a plain file
+// only. ERROR_FILE_NOT_FOUND when it does not exist.
+LONG OpenTrustedFile(const Fd &folder, const std::string &folder_path, const char *name, Fd *file,
+                     struct stat *info);
+
+// mkdir -p with the mode readers need, each new folder's name made durable.
+LONG MakeFolders(const std::string &folder);
+LONG SyncFolder(const Fd &folder, const std::string &path);
+
+// Copies the whole of `from` into the empty `to`.
+LONG CopyContents(int from, int to, const std::string &to_path);
+
+}  // namespace winreg
+
+#endif
