@@ -4,6 +4,7 @@
 #include "key_access.h"
 #include "messages.h"
 #include "reg_file_read.h"
+#include "registry_change.h"
 
 namespace reg_tool {
 namespace {
@@ -28,11 +29,14 @@ LONG ApplyKey(const KeyChange &change) {
   return result;
 }
 
-// Every change of the file, in its order, until one fails.
+// Every change of the file, in its order, as one change of the store: kept
+// whole, or undone whole when one of them fails.
 LONG ApplyRegFile(const std::vector<KeyChange> &changes) {
-  LONG result = ERROR_SUCCESS;
-  for (size_t i = 0; i < changes.size() && result == ERROR_SUCCESS; ++i) result = ApplyKey(changes[i]);
-  return result;
+  return winreg::ApplyAsOneChange([&changes] {
+    LONG result = ERROR_SUCCESS;
+    for (size_t i = 0; i < changes.size() && result == ERROR_SUCCESS; ++i) result = ApplyKey(changes[i]);
+    return result;
+  });
 }
 
 }  // namespace

@@ -7,24 +7,66 @@
 namespace reg_tool {
 namespace {
 
+using winreg::StoreProblemReason;
+
 constexpr char kSuccessLine[] = "A operação foi concluída com êxito.";
+constexpr char kRootNeeded[] =
+    "acesso negado. São necessários direitos de administrador (root) para alterar as "
+    "configurações da máquina.";
 
 std::string StoreFile() { return winreg::StoreFilePath(); }
+
+std::string DamagedText(const std::string &path) {
+  return "o arquivo do registro " + path +
+         " está danificado ou não é um registro; ele foi deixado como estava, sem nenhuma "
+         "alteração.";
+}
+
+// Why the store itself (its folder or file) could not be used.
+std::string StoreProblemText(const winreg::StoreProblem &problem, Intent intent) {
+  const std::string &path = problem.path;
+  switch (problem.reason) {
+    case StoreProblemReason::kSymbolicLink:
+      return "o registro não usa " + path + ", que é um link simbólico: ele poderia levar a um "
+             "arquivo de outro dono.";
+    case StoreProblemReason::kOtherOwner:
+      return "o registro não usa " + path + ", que não pertence ao root nem a este usuário.";
+    case StoreProblemReason::kWritableByOthers:
+      return "o registro não usa " + path + ", que outros usuários podem alterar; tire deles a "
+             "permissão de escrita (chmod go-w).";
+    case StoreProblemReason::kWrongKind:
+      return "o registro não usa " + path + ", que não é uma pasta ou um arquivo comum, como "
+             "devia ser.";
+    case StoreProblemReason::kNoAccess:
+      return intent == Intent::kChange ? kRootNeeded : "acesso negado a " + path + ".";
+    case StoreProblemReason::kDamaged:
+      return DamagedText(path);
+    case StoreProblemReason::kReadOnlyFileSystem:
+      return path + " está num sistema de arquivos somente leitura; nada foi alterado.";
+    case StoreProblemReason::kDiskFull:
+      return "não há espaço livre no disco de " + path + "; nada foi alterado.";
+    case StoreProblemReason::kBusy:
+      return "outro programa está alterando " + path + " há mais tempo do que a espera; tente "
+             "de novo.";
+    case StoreProblemReason::kInputOutput:
+      return "falha de leitura ou gravação em " + path + ".";
+  }
+  return "o registro não pôde usar " + path + ".";
+}
 
 }  // namespace
 
 std::string RegistryFailureText(LONG code, Intent intent) {
+  if (const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem()) {
+    return StoreProblemText(*problem, intent);
+  }
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
       return "a chave ou o valor do registro especificado não foi encontrado.";
     case ERROR_ACCESS_DENIED:
-      return intent == Intent::kChange ? "acesso negado. São necessários direitos de administrador (root) para "
-                        "alterar as configurações da máquina."
-                      : "acesso negado ao registro.";
+      return intent == Intent::kChange ? kRootNeeded : "acesso negado ao registro.";
     case ERROR_BADDB:
-      return "o arquivo do registro " + StoreFile() +
-             " está danificado ou não é um registro; ele foi deixado como estava, sem nenhuma "
-             "alteração.";
+      return DamagedText(StoreFile());
     case ERROR_BAD_PATHNAME:
       return "nome de chave inválido: entre a raiz e a subchave vai uma só \\.";
     case ERROR_INVALID_PARAMETER:
@@ -35,6 +77,8 @@ std::string RegistryFailureText(LONG code, Intent intent) {
       return "o registro está ocupado por outro programa; tente de novo.";
     case ERROR_DISK_FULL:
       return "o disco está cheio.";
+    case ERROR_WRITE_PROTECT:
+      return "o registro está num sistema de arquivos somente leitura.";
     case ERROR_NOT_ENOUGH_MEMORY:
       return "memória insuficiente.";
     case ERROR_REGISTRY_IO_FAILED:

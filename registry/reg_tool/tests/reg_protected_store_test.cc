@@ -1,6 +1,7 @@
 // Stores reg must not change: a damaged file, and a store the user may only read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -170,5 +171,75 @@ TEST(RegAsAnUnprivilegedUser, SeesWhatRootStored) {
             "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0\n"
             "    server    REG_SZ    kest.example\n\n");
 }
+
+// A store folder or file that someone else could have put or changed is not
+// used; reg names it and says why.
+enum class Refusal { kFolderIsALink, kFolderWritableByAll, kFileOfAnotherUser, kFileIsAPipe };
+
+struct RefusedCase {
+  const char *name;
+  Refusal refusal;
+  std::string why;  // after "ERRO: o registro não usa PATH, "
+};
+
+void PrintTo(const RefusedCase &test, std::ostream *out) { *out << test.name; }
+
+const RefusedCase kRefusedStores[] = {
+    {"FolderIsALink", Refusal::kFolderIsALink,
+     "que é um link simbólico: ele poderia levar a um arquivo de outro dono."},
+    {"FolderWritableByAll", Refusal::kFolderWritableByAll,
+     "que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w)."},
+    {"FileOfAnotherUser", Refusal::kFileOfAnotherUser, "que não pertence ao root nem a este usuário."},
+    {"FileIsAPipe", Refusal::kFileIsAPipe, "que não é uma pasta ou um arquivo comum, como devia ser."},
+};
+
+// Makes the store refusable; returns the path reg must name.
+std::string Refusable(Refusal refusal, const TempStore &store) {
+  switch (refusal) {
+    case Refusal::kFolderIsALink: {
+      const std::string real = store.folder() + ".real";
+      EXPECT_EQ(mkdir(real.c_str(), 0755), 0);
+      EXPECT_EQ(symlink(real.c_str(), store.folder().c_str()), 0);
+      return store.folder();
+    }
+    case Refusal::kFolderWritableByAll:
+      EXPECT_EQ(chmod(store.folder().c_str(), 0777), 0);
+      return store.folder();
+    case Refusal::kFileOfAnotherUser:
+      EXPECT_EQ(chown(store.file().c_str(), 65534, 65534), 0);
+      return store.file();
+    case Refusal::kFileIsAPipe:
+      EXPECT_EQ(unlink(store.file().c_str()), 0);
+      EXPECT_EQ(mkfifo(store.file().c_str(), 0644), 0);
+      return store.file();
+  }
+  return "";
+}
+
+class RegOnARefusedStore : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RegOnARefusedStore, NamesTheFileAndWhy) {
+  if (GetParam().refusal == Refusal::kFileOfAnotherUser && geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give the file to another user";
+  }
+  TempStore store;
+  if (GetParam().refusal != Refusal::kFolderIsALink) SeedStore();
+  const std::string path = Refusable(GetParam().refusal, store);
+
+  for (const std::vector<std::string> &command :
+       {std::vector<std::string>{"query", kKest}, {"add", kKest, "/v", "server", "/d", "x", "/f"}}) {
+    SCOPED_TRACE(command[0]);
+    const ProcessResult run = RunReg(command);
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ERRO: o registro não usa " + path + ", " + GetParam().why + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegOnARefusedStore, testing::ValuesIn(kRefusedStores),
+                         [](const testing::TestParamInfo<RefusedCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
