@@ -36,7 +36,8 @@ int RunAdd(const Command &command, const KeyName &key) {
   if (!bytes) return Fail("dados inválidos: " + bytes.why() + ".");
 
   LONG result = CreateKey(HKEY_LOCAL_MACHINE, key.subkey, KEY_WRITE | KEY_QUERY_VALUE, &opened);
-  const bool exists = result == ERROR_SUCCESS && ValueExists(opened.get(), command.value_name, &result);
+  const bool exists =
+      result == ERROR_SUCCESS && ValueExists(opened.get(), command.value_name, &result);
   if (result != ERROR_SUCCESS) return FailWith(result, Intent::kChange);
   if (exists && !command.force &&
       !Confirm("O valor " + ShownValueName(command.value_name) + " já existe. Substituir", "/f")) {

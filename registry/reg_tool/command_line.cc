@@ -50,12 +50,13 @@ const char *Described(std::string Command::*positional) {
 Parsed<std::string> ArgumentOf(const OptionRule &rule, const std::vector<std::string> &args,
                                size_t *i, Operation operation) {
   const std::string &option = args[*i];
-  const bool missing = *i + 1 == args.size() ||
-                       (rule.argument == Argument::kWord && IsAnyOption(args[*i + 1]));
+  const bool missing =
+      *i + 1 == args.size() || (rule.argument == Argument::kWord && IsAnyOption(args[*i + 1]));
   if (missing) {
-    return SyntaxError("falta o argumento de " + option +
-                           (rule.option == Option::kValue ? " (para o valor sem nome, use /ve)" : ""),
-                       operation);
+    return SyntaxError(
+        "falta o argumento de " + option +
+            (rule.option == Option::kValue ? " (para o valor sem nome, use /ve)" : ""),
+        operation);
   }
   return args[++*i];
 }
@@ -71,8 +72,8 @@ Parsed<GivenOptions> ReadOptions(const std::vector<std::string> &args, size_t fi
       if (IsAnyOption(arg)) {
         return SyntaxError(arg + " não se usa com " + OperationName(operation), operation);
       }
-      return SyntaxError((LooksLikeOption(arg) ? "opção desconhecida: " : "argumento a mais: ") + arg,
-                         operation);
+      return SyntaxError(
+          (LooksLikeOption(arg) ? "opção desconhecida: " : "argumento a mais: ") + arg, operation);
     }
     if (given.count(rule->option) != 0) return SyntaxError("opção repetida: " + arg, operation);
     std::string argument;
@@ -115,7 +116,8 @@ std::optional<std::string> ConflictIn(const GivenOptions &given) {
   }
   const size_t search_options = CountOf(
       given, {Option::kKeyNamesOnly, Option::kDataOnly, Option::kCaseSensitive, Option::kExact});
-  if (given.count(Option::kFind) == 0 && search_options > 0) return "/k, /d, /c e /e pedem /f TEXTO";
+  if (given.count(Option::kFind) == 0 && search_options > 0)
+    return "/k, /d, /c e /e pedem /f TEXTO";
   if (given.count(Option::kFind) != 0 && chooses_value) return "/f não se usa com /v nem /ve";
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "confirm.h"
 #include "key_access.h"
 #include "messages.h"
+#include "registry_change.h"
 
 namespace reg_tool {
 namespace {
@@ -33,10 +34,15 @@ int DeleteAllValues(const Command &command, const KeyName &key) {
   if (!command.force && !Confirm("Excluir todos os valores da chave " + key.full_name, "/f")) {
     return 1;
   }
-  for (size_t i = 0; i < values.size() && result == ERROR_SUCCESS; ++i) {
-    result = RegDeleteValueA(opened.get(), values[i].name.c_str());
-    if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
-  }
+  // All of them or, should one fail, none.
+  result = winreg::ApplyAsOneChange([&] {
+    LONG deleted = ERROR_SUCCESS;
+    for (size_t i = 0; i < values.size() && deleted == ERROR_SUCCESS; ++i) {
+      deleted = RegDeleteValueA(opened.get(), values[i].name.c_str());
+      if (deleted == ERROR_FILE_NOT_FOUND) deleted = ERROR_SUCCESS;
+    }
+    return deleted;
+  });
   return result == ERROR_SUCCESS ? Succeed() : FailWith(result, Intent::kChange);
 }
 
@@ -53,7 +59,8 @@ int DeleteKey(const Command &command, const KeyName &key) {
                "/f")) {
     return 1;
   }
-  const LONG result = DeleteTree(HKEY_LOCAL_MACHINE, key.subkey);
+  const LONG result =
+      winreg::ApplyAsOneChange([&key] { return DeleteTree(HKEY_LOCAL_MACHINE, key.subkey); });
   return result == ERROR_SUCCESS ? Succeed() : FailWith(result, Intent::kChange);
 }
 

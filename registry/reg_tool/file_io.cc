@@ -36,7 +36,8 @@ mode_t NewFileMode() {
 // Gives the new file what the one it replaces had.
 bool TakeOver(int fd, const std::string &path) {
   struct stat old;
-  if (lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return fchmod(fd, NewFileMode()) == 0;
+  if (lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+    return fchmod(fd, NewFileMode()) == 0;
   if (fchmod(fd, old.st_mode & 07777) != 0) return false;
   return geteuid() != 0 || fchown(fd, old.st_uid, old.st_gid) == 0;
 }
@@ -93,7 +94,8 @@ std::optional<Failure> WriteInto(const std::string &path, const std::string &byt
 
 Parsed<std::string> ReadWholeFile(const std::string &path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Failure{"não foi possível ler o arquivo " + path + ": " + SystemErrorText(errno)};
+  if (fd < 0)
+    return Failure{"não foi possível ler o arquivo " + path + ": " + SystemErrorText(errno)};
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -113,7 +115,8 @@ Parsed<std::string> ReadWholeFile(const std::string &path) {
 
 PathKind KindOf(const std::string &path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return lstat(path.c_str(), &info) == 0 ? PathKind::kFile : PathKind::kMissing;
+  if (stat(path.c_str(), &info) != 0)
+    return lstat(path.c_str(), &info) == 0 ? PathKind::kFile : PathKind::kMissing;
   if (S_ISDIR(info.st_mode)) return PathKind::kFolder;
   return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kStream;
 }
@@ -149,7 +152,8 @@ std::string SystemErrorText(int error) {
     case EBADF:
       return "a saída não está aberta";
     default:
-      return std::string("erro do sistema ") + std::to_string(error) + " (" + std::strerror(error) + ")";
+      return std::string("erro do sistema ") + std::to_string(error) + " (" + std::strerror(error) +
+             ")";
   }
 }
 

@@ -9,7 +9,9 @@
 namespace reg_tool {
 namespace {
 
-LONG IgnoringMissing(LONG result) { return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result; }
+LONG IgnoringMissing(LONG result) {
+  return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
+}
 
 LONG ApplyValue(HKEY key, const ValueChange &value) {
   if (value.remove) return IgnoringMissing(RegDeleteValueA(key, value.name.c_str()));
@@ -34,7 +36,8 @@ LONG ApplyKey(const KeyChange &change) {
 LONG ApplyRegFile(const std::vector<KeyChange> &changes) {
   return winreg::ApplyAsOneChange([&changes] {
     LONG result = ERROR_SUCCESS;
-    for (size_t i = 0; i < changes.size() && result == ERROR_SUCCESS; ++i) result = ApplyKey(changes[i]);
+    for (size_t i = 0; i < changes.size() && result == ERROR_SUCCESS; ++i)
+      result = ApplyKey(changes[i]);
     return result;
   });
 }

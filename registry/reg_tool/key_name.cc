@@ -15,8 +15,8 @@ struct Root {
 };
 
 constexpr Root kRoots[] = {
-    {"HKLM", true},  {"HKEY_LOCAL_MACHINE", true}, {"HKCU", false}, {"HKEY_CURRENT_USER", false},
-    {"HKCR", false}, {"HKEY_CLASSES_ROOT", false}, {"HKU", false},  {"HKEY_USERS", false},
+    {"HKLM", true},  {"HKEY_LOCAL_MACHINE", true},   {"HKCU", false}, {"HKEY_CURRENT_USER", false},
+    {"HKCR", false}, {"HKEY_CLASSES_ROOT", false},   {"HKU", false},  {"HKEY_USERS", false},
     {"HKCC", false}, {"HKEY_CURRENT_CONFIG", false},
 };
 
@@ -63,7 +63,8 @@ Parsed<KeyName> ParseKeyName(const std::string &typed) {
   const std::string root = typed.substr(0, separator);
   const Root *named = RootNamed(root);
   if (named == nullptr) return BadRoot(typed, root);
-  if (!named->held_here) return Failure{"só a raiz HKEY_LOCAL_MACHINE (HKLM) existe aqui, não " + root};
+  if (!named->held_here)
+    return Failure{"só a raiz HKEY_LOCAL_MACHINE (HKLM) existe aqui, não " + root};
   std::string subkey = separator == std::string::npos ? "" : typed.substr(separator + 1);
   while (!subkey.empty() && subkey.back() == '\\') subkey.pop_back();
   return KeyName{subkey, subkey.empty() ? kRootName : ChildName(kRootName, subkey)};

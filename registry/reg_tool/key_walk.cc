@@ -18,7 +18,8 @@ LONG VisitTree(HKEY key, const std::string &full_name, const Visit &visit) {
       result = ERROR_SUCCESS;
       continue;
     }
-    if (result == ERROR_SUCCESS) result = VisitTree(child.get(), ChildName(full_name, names[i]), visit);
+    if (result == ERROR_SUCCESS)
+      result = VisitTree(child.get(), ChildName(full_name, names[i]), visit);
   }
   return result;
 }

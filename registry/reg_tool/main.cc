@@ -54,5 +54,6 @@ int Main(const std::vector<std::string> &args) {
 }  // namespace reg_tool
 
 int main(int argc, char **argv) {
-  return reg_tool::WithOutputClosed(reg_tool::Main(std::vector<std::string>(argv + 1, argv + argc)));
+  return reg_tool::WithOutputClosed(
+      reg_tool::Main(std::vector<std::string>(argv + 1, argv + argc)));
 }

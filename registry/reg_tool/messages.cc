@@ -27,15 +27,18 @@ std::string StoreProblemText(const winreg::StoreProblem &problem, Intent intent)
   const std::string &path = problem.path;
   switch (problem.reason) {
     case StoreProblemReason::kSymbolicLink:
-      return "o registro não usa " + path + ", que é um link simbólico: ele poderia levar a um "
+      return "o registro não usa " + path +
+             ", que é um link simbólico: ele poderia levar a um "
              "arquivo de outro dono.";
     case StoreProblemReason::kOtherOwner:
       return "o registro não usa " + path + ", que não pertence ao root nem a este usuário.";
     case StoreProblemReason::kWritableByOthers:
-      return "o registro não usa " + path + ", que outros usuários podem alterar; tire deles a "
+      return "o registro não usa " + path +
+             ", que outros usuários podem alterar; tire deles a "
              "permissão de escrita (chmod go-w).";
     case StoreProblemReason::kWrongKind:
-      return "o registro não usa " + path + ", que não é uma pasta ou um arquivo comum, como "
+      return "o registro não usa " + path +
+             ", que não é uma pasta ou um arquivo comum, como "
              "devia ser.";
     case StoreProblemReason::kNoAccess:
       return intent == Intent::kChange ? kRootNeeded : "acesso negado a " + path + ".";
@@ -46,7 +49,8 @@ std::string StoreProblemText(const winreg::StoreProblem &problem, Intent intent)
     case StoreProblemReason::kDiskFull:
       return "não há espaço livre no disco de " + path + "; nada foi alterado.";
     case StoreProblemReason::kBusy:
-      return "outro programa está alterando " + path + " há mais tempo do que a espera; tente "
+      return "outro programa está alterando " + path +
+             " há mais tempo do que a espera; tente "
              "de novo.";
     case StoreProblemReason::kInputOutput:
       return "falha de leitura ou gravação em " + path + ".";

@@ -60,7 +60,8 @@ LONG FindValueInTree(HKEY key, const std::string &full_name, const std::string &
 LONG Query(const Command &command, HKEY key, const std::string &full_name, std::string *out) {
   const bool one_value = command.values != ValueChoice::kNone;
   if (command.search) return SearchKeys(*command.search, command.recursive, key, full_name, out);
-  if (one_value && command.recursive) return FindValueInTree(key, full_name, command.value_name, out);
+  if (one_value && command.recursive)
+    return FindValueInTree(key, full_name, command.value_name, out);
   if (one_value) return ShowValue(key, full_name, command.value_name, out);
   if (command.recursive) return ListTree(key, full_name, out);
   return ListKey(key, full_name, out);

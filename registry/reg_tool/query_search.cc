@@ -65,7 +65,8 @@ LONG SearchKeys(const Search &search, bool recursive, HKEY key, const std::strin
   const auto search_one = [&](HKEY each, const std::string &name) {
     return SearchKey(search, each, name, out, &matches);
   };
-  const LONG result = recursive ? VisitTree(key, full_name, search_one) : search_one(key, full_name);
+  const LONG result =
+      recursive ? VisitTree(key, full_name, search_one) : search_one(key, full_name);
   *out += EndOfSearchLine(matches);
   return result;
 }

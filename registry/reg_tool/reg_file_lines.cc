@@ -24,7 +24,8 @@ Parsed<std::vector<std::string>> Utf16Lines(const std::string &bytes) {
   for (size_t at = 0; at <= bytes.size(); at += 2) {
     const bool end = at + 1 >= bytes.size();
     if (!end && !(bytes[at] == '\n' && bytes[at + 1] == '\0')) continue;
-    const std::optional<std::string> line = Utf16LeToUtf8(std::string_view(bytes).substr(start, end ? std::string::npos : at - start));
+    const std::optional<std::string> line =
+        Utf16LeToUtf8(std::string_view(bytes).substr(start, end ? std::string::npos : at - start));
     if (!line) {
       return LineFailure(lines.size() + 1,
                          "o texto não é UTF-16LE válido (um caractere partido ou um surrogate sem "
@@ -63,7 +64,8 @@ Failure LineFailure(size_t number, const std::string &why) {
 Parsed<FileLines> SplitRegFile(const std::string &bytes) {
   FileLines file;
   if (StartsWith(bytes, "\xFE\xFF")) {
-    return LineFailure(1, "o arquivo está em UTF-16 big-endian; grave-o em UTF-16LE (Unicode), como o regedit");
+    return LineFailure(
+        1, "o arquivo está em UTF-16 big-endian; grave-o em UTF-16LE (Unicode), como o regedit");
   }
   if (StartsWith(bytes, "\xFF\xFE")) {
     Parsed<std::vector<std::string>> lines = Utf16Lines(bytes.substr(2));

@@ -25,8 +25,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 bool StartsWithWord(std::string_view text, std::string_view word) {
-  return text.size() >= word.size() &&
-         strncasecmp(text.data(), word.data(), word.size()) == 0;
+  return text.size() >= word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
 }
 
 int HexDigit(char c) {
@@ -102,7 +101,8 @@ Parsed<std::string> StoredText(DWORD type, std::string bytes, Dialect dialect) {
   const bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
   if (!text || dialect == Dialect::kAnsi) return bytes;
   const std::optional<std::string> utf8 = Utf16LeToUtf8(bytes);
-  if (!utf8) return Failure{"os dados não são texto UTF-16LE válido, como hex(1), hex(2) e hex(7) pedem"};
+  if (!utf8)
+    return Failure{"os dados não são texto UTF-16LE válido, como hex(1), hex(2) e hex(7) pedem"};
   return *utf8;
 }
 
@@ -181,11 +181,13 @@ Parsed<KeyChange> KeySectionLine(std::string_view line) {
   if (change.remove) name.remove_prefix(1);
   const Parsed<KeyName> key = ParseKeyName(std::string(name));
   if (!key) return Failure{key.why()};
-  if (change.remove && key->subkey.empty()) return Failure{"a raiz HKEY_LOCAL_MACHINE não pode ser excluída"};
+  if (change.remove && key->subkey.empty())
+    return Failure{"a raiz HKEY_LOCAL_MACHINE não pode ser excluída"};
   const std::vector<std::string> parts = PartsOf(key->subkey);
   for (const std::string &part : parts) {
     if (part.empty()) return Failure{"nome de chave inválido: \\ seguidas ou no início"};
-    if (Utf16Length(part) > kMaxKeyNameLength) return Failure{"um nome de chave tem mais de 255 caracteres"};
+    if (Utf16Length(part) > kMaxKeyNameLength)
+      return Failure{"um nome de chave tem mais de 255 caracteres"};
   }
   if (parts.size() > kMaxKeyLevels) return Failure{"a chave tem mais de 512 níveis"};
   change.subkey = key->subkey;
@@ -218,7 +220,8 @@ class Reader {
       return std::nullopt;
     }
     if (line[0] == '"' || line[0] == '@') return ReadValue(line);
-    return Failure{"a linha não é uma chave ([...]), um valor (\"nome\"=... ou @=...) nem um comentário (;)"};
+    return Failure{
+        "a linha não é uma chave ([...]), um valor (\"nome\"=... ou @=...) nem um comentário (;)"};
   }
 
   std::optional<Failure> ReadValue(std::string_view line) {
@@ -231,7 +234,8 @@ class Reader {
       Parsed<std::string> quoted = Unquoted(&line);
       if (!quoted) return Failure{quoted.why()};
       name = std::move(*quoted);
-      if (Utf16Length(name) > kMaxValueNameLength) return Failure{"o nome do valor tem mais de 16383 caracteres"};
+      if (Utf16Length(name) > kMaxValueNameLength)
+        return Failure{"o nome do valor tem mais de 16383 caracteres"};
     }
     line = Trimmed(line);
     if (line.empty() || line[0] != '=') return Failure{"falta = depois do nome do valor"};

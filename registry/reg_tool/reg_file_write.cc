@@ -40,7 +40,9 @@ bool IsPlainText(const std::string &bytes) {
   return text.find_first_of(std::string("\0\r\n", 3)) == std::string::npos && IsUtf8(text);
 }
 
-bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+bool IsTextType(DWORD type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
 
 std::string HexPrefix(DWORD type) {
   if (type == REG_BINARY) return "hex:";
@@ -90,7 +92,8 @@ Parsed<std::string> ValueLine(const Value &value, const KeySection &section) {
   if (value.type == REG_SZ && IsPlainText(value.bytes)) {
     return start + Quoted(value.bytes.substr(0, value.bytes.size() - 1)) + "\r\n";
   }
-  if (value.type == REG_DWORD && value.bytes.size() == 4) return start + Dword(value.bytes) + "\r\n";
+  if (value.type == REG_DWORD && value.bytes.size() == 4)
+    return start + Dword(value.bytes) + "\r\n";
   std::string bytes = value.bytes;
   if (IsTextType(value.type)) {
     const std::optional<std::string> utf16 = Utf8ToUtf16Le(value.bytes);
@@ -101,8 +104,7 @@ Parsed<std::string> ValueLine(const Value &value, const KeySection &section) {
 }
 
 Parsed<std::string> SectionText(const KeySection &section) {
-  if (!IsUtf8(section.full_name) ||
-      section.full_name.find_first_of("\r\n") != std::string::npos) {
+  if (!IsUtf8(section.full_name) || section.full_name.find_first_of("\r\n") != std::string::npos) {
     return Failure{"o nome da chave " + EscapedForTerminal(section.full_name) +
                    " não é texto UTF-8 de uma só linha e não pode ser escrito num arquivo .reg; "
                    "nada foi exportado"};

@@ -42,7 +42,8 @@ void AppendUtf8(uint32_t code_point, std::string *out) {
   const size_t length = code_point < 0x800 ? 2 : code_point < 0x10000 ? 3 : 4;
   static const unsigned char kLeads[] = {0, 0, 0xC0, 0xE0, 0xF0};
   *out += static_cast<char>(kLeads[length] | code_point >> (6 * (length - 1)));
-  for (size_t i = length - 1; i-- > 0;) *out += static_cast<char>(0x80 | ((code_point >> (6 * i)) & 0x3F));
+  for (size_t i = length - 1; i-- > 0;)
+    *out += static_cast<char>(0x80 | ((code_point >> (6 * i)) & 0x3F));
 }
 
 bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }

@@ -10,8 +10,9 @@ constexpr char kViewHelp[] =
     "  /reg:32, /reg:64  aceitas para scripts do Windows; aqui há uma só vista do registro\n";
 
 std::string QueryUsage() {
-  return std::string("REG QUERY CHAVE [/v NOME | /ve] [/s] [/f TEXTO [/k] [/d] [/c] [/e]]\n"
-                     "          [/reg:32 | /reg:64]\n\n") +
+  return std::string(
+             "REG QUERY CHAVE [/v NOME | /ve] [/s] [/f TEXTO [/k] [/d] [/c] [/e]]\n"
+             "          [/reg:32 | /reg:64]\n\n") +
          kKeyHelp +
          "  /v     mostra só o valor NOME\n"
          "  /ve    mostra só o valor sem nome, (Default)\n"
@@ -25,8 +26,9 @@ std::string QueryUsage() {
 }
 
 std::string AddUsage() {
-  return std::string("REG ADD CHAVE [/v NOME | /ve] [/t TIPO] [/s SEPARADOR] [/d DADOS] [/f]\n"
-                     "        [/reg:32 | /reg:64]\n\n") +
+  return std::string(
+             "REG ADD CHAVE [/v NOME | /ve] [/t TIPO] [/s SEPARADOR] [/d DADOS] [/f]\n"
+             "        [/reg:32 | /reg:64]\n\n") +
          kKeyHelp +
          "  /v     nome do valor a gravar\n"
          "  /ve    grava o valor sem nome, (Default)\n"
@@ -90,7 +92,8 @@ std::string GeneralUsage() {
          "  operação  QUERY | ADD | DELETE | EXPORT | IMPORT\n"
          "\n"
          "Código de saída: 0 em caso de sucesso, 1 em caso de falha.\n"
-         "Para ajuda sobre uma operação, digite \"REG operação /?\", por exemplo \"REG QUERY /?\".\n";
+         "Para ajuda sobre uma operação, digite \"REG operação /?\", por exemplo \"REG QUERY "
+         "/?\".\n";
 }
 
 std::string UsageOf(Operation operation) {

@@ -56,7 +56,8 @@ Parsed<std::string> BinaryBytes(const std::string &text) {
     const int high = HexDigit(text[i]);
     const int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
     if (high < 0 || low < 0) {
-      return Failure{"REG_BINARY pede pares de dígitos hexadecimais, como 0A1B, não \"" + text + "\""};
+      return Failure{"REG_BINARY pede pares de dígitos hexadecimais, como 0A1B, não \"" + text +
+                     "\""};
     }
     bytes += static_cast<char>(high * 16 + low);
   }
@@ -91,7 +92,8 @@ Parsed<std::string> NumberBytes(const std::string &text, const char *type_name) 
                    " (decimal ou 0x hexadecimal), não \"" + text + "\""};
   }
   std::string bytes;
-  for (size_t i = 0; i < sizeof(Number); ++i) bytes += static_cast<char>((*number >> (8 * i)) & 0xFF);
+  for (size_t i = 0; i < sizeof(Number); ++i)
+    bytes += static_cast<char>((*number >> (8 * i)) & 0xFF);
   return bytes;  // little-endian, as the registry keeps numbers
 }
 

@@ -101,9 +101,11 @@ const ExactCase kExactCases[] = {
      "  88,99,aa,bb,cc,dd,ee,ff,00,11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff,00,\\\n"
      "  11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff,00,11,22,33,44,55,66,77,88,99,\\\n"
      "  aa,bb,cc,dd,ee,ff\n"
-     "\"" + std::string(91, 'a') + "\"=hex:00,\\\n"
-     "  11\n"
-     "\n"},
+     "\"" +
+         std::string(91, 'a') +
+         "\"=hex:00,\\\n"
+         "  11\n"
+         "\n"},
     {"SubkeysDepthFirstUnderTheTypedName",
      {{"", "", REG_SZ, "0\0"s},
       {"\\b", "v", REG_SZ, "2\0"s},
@@ -143,8 +145,8 @@ TEST_P(RegExportWrites, RegeditsForm) {
   EXPECT_EQ(run.err, "");
   const std::string expected = UnicodeRegFile(test.text);
   const std::string written = ReadFile(files.File("x.reg"));
-  EXPECT_TRUE(written == expected) << "wrote " << written.size() << " bytes, expected "
-                                   << expected.size();
+  EXPECT_TRUE(written == expected)
+      << "wrote " << written.size() << " bytes, expected " << expected.size();
   EXPECT_EQ(files.Listing(), "x.reg\n");
 }
 
@@ -158,7 +160,7 @@ enum class Before { kNothing, kOldFile };
 
 struct ExportCase {
   const char *name;
-  StoredEntry stored;  // below HKLM\SOFTWARE\x
+  StoredEntry stored;                // below HKLM\SOFTWARE\x
   std::vector<std::string> options;  // after `export HKLM\SOFTWARE\x FILE`
   Before before;
   std::string input;  // stdin, a pipe
@@ -177,28 +179,65 @@ const ExportCase kExportCases[] = {
     {"NewFileNeedsNoAnswer", kPlain, {}, Before::kNothing, "", kOk, "", true},
     {"OldFileReplacedWithY", kPlain, {"/y"}, Before::kOldFile, "", kOk, "", true},
     {"OldFileReplacedOnYes", kPlain, {}, Before::kOldFile, "s\n", kReplaceQuestion + kOk, "", true},
-    {"OldFileKeptOnNo", kPlain, {}, Before::kOldFile, "n\n", kReplaceQuestion,
-     "A operação foi cancelada; nada foi alterado.", false},
-    {"OldFileKeptAtTheEndOfInput", kPlain, {}, Before::kOldFile, "", kReplaceQuestion,
+    {"OldFileKeptOnNo",
+     kPlain,
+     {},
+     Before::kOldFile,
+     "n\n",
+     kReplaceQuestion,
+     "A operação foi cancelada; nada foi alterado.",
+     false},
+    {"OldFileKeptAtTheEndOfInput",
+     kPlain,
+     {},
+     Before::kOldFile,
+     "",
+     kReplaceQuestion,
      "nenhuma resposta (fim da entrada); a resposta é não, nada foi alterado. Use /y para não "
      "perguntar.",
      false},
-    {"TextThatIsNotUtf8IsRefused", {"", "v", REG_SZ, "caf\xe9\0"s}, {"/y"}, Before::kOldFile, "",
+    {"TextThatIsNotUtf8IsRefused",
+     {"", "v", REG_SZ, "caf\xe9\0"s},
+     {"/y"},
+     Before::kOldFile,
+     "",
      "",
      "ERRO: o texto do valor v da chave HKEY_LOCAL_MACHINE\\SOFTWARE\\x não é texto UTF-8 "
      "válido e não pode ser escrito num arquivo .reg sem ser alterado; nada foi exportado.\n",
      false},
-    {"MultiStringThatIsNotUtf8IsRefused", {"", "m", REG_MULTI_SZ, "a\0\xff\0\0"s}, {},
-     Before::kNothing, "", "", "o texto do valor m da chave", false},
-    {"NameThatIsNotUtf8IsRefused", {"", "v\xc3", REG_SZ, "x\0"s}, {}, Before::kNothing, "", "",
-     "ERRO: o nome do valor v\\xC3 da chave", false},
-    {"KeyNameThatIsNotUtf8IsRefused", {"\\k\xff", "v", REG_SZ, "x\0"s}, {}, Before::kNothing, "",
+    {"MultiStringThatIsNotUtf8IsRefused",
+     {"", "m", REG_MULTI_SZ, "a\0\xff\0\0"s},
+     {},
+     Before::kNothing,
+     "",
+     "",
+     "o texto do valor m da chave",
+     false},
+    {"NameThatIsNotUtf8IsRefused",
+     {"", "v\xc3", REG_SZ, "x\0"s},
+     {},
+     Before::kNothing,
+     "",
+     "",
+     "ERRO: o nome do valor v\\xC3 da chave",
+     false},
+    {"KeyNameThatIsNotUtf8IsRefused",
+     {"\\k\xff", "v", REG_SZ, "x\0"s},
+     {},
+     Before::kNothing,
+     "",
      "",
      "ERRO: o nome da chave HKEY_LOCAL_MACHINE\\SOFTWARE\\x\\k\\xFF não é texto UTF-8 de uma só "
      "linha",
      false},
-    {"DataThatIsNotTextIsWrittenAsItIs", {"", "b", REG_BINARY, "\xff\xfe"s}, {}, Before::kNothing,
-     "", kOk, "", true},
+    {"DataThatIsNotTextIsWrittenAsItIs",
+     {"", "b", REG_BINARY, "\xff\xfe"s},
+     {},
+     Before::kNothing,
+     "",
+     kOk,
+     "",
+     true},
 };
 
 std::string Replaced(std::string text, const std::string &word, const std::string &by) {
@@ -250,7 +289,8 @@ TEST(RegExport, OfAMissingKeyWritesNoFile) {
   ScratchFolder files;
   StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
 
-  const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\nada", files.File("x.reg")});
+  const test_support::ProcessResult run =
+      RunReg({"export", "HKLM\\SOFTWARE\\nada", files.File("x.reg")});
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, kNotFound);
@@ -275,10 +315,12 @@ TEST(RegExport, OntoAFolderSaysSo) {
   ScratchFolder files;
   StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
 
-  const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", files.path(), "/y"});
+  const test_support::ProcessResult run =
+      RunReg({"export", "HKLM\\SOFTWARE\\x", files.path(), "/y"});
 
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "ERRO: " + files.path() + " é uma pasta; dê o nome de um arquivo. Nada foi exportado.\n");
+  EXPECT_EQ(run.err, "ERRO: " + files.path() +
+                         " é uma pasta; dê o nome de um arquivo. Nada foi exportado.\n");
 }
 
 TEST(RegExport, ReplacedFileKeepsItsMode) {

@@ -28,7 +28,8 @@ void SeedBase() {
   StoreValue("SOFTWARE\\base\\sub", "n", REG_DWORD, "\x01\0\0\0"s);
 }
 const std::string kBaseSub = Key("SOFTWARE\\base\\sub") + Val("n", REG_DWORD, "\x01\0\0\0"s);
-const std::string kBase = Key("SOFTWARE") + Key("SOFTWARE\\base") + Val("keep", REG_SZ, "sim\0"s) + kBaseSub;
+const std::string kBase =
+    Key("SOFTWARE") + Key("SOFTWARE\\base") + Val("keep", REG_SZ, "sim\0"s) + kBaseSub;
 
 struct ImportCase {
   const char *name;
@@ -57,7 +58,8 @@ const ImportCase kCases[] = {
                     "\"nada\"=-\n"),
      kBase},
     {"ReplacesAValue",
-     UnicodeRegFile(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\base]\n\"KEEP\"=\"não\"\n"),
+     UnicodeRegFile(std::string(kHeader) +
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\base]\n\"KEEP\"=\"não\"\n"),
      Key("SOFTWARE") + Key("SOFTWARE\\base") + Val("keep", REG_SZ, "não\0"s) + kBaseSub},
     {"RecreatesAKeyItDeleted",
      UnicodeRegFile(std::string(kHeader) +
@@ -71,7 +73,8 @@ const ImportCase kCases[] = {
      Key("SOFTWARE") + Key("SOFTWARE\\base") + Val("keep", REG_SZ, "sim\0"s) +
          Val("a", REG_SZ, "b c\0"s) + Val("d", REG_DWORD, "\x1f\0\0\0"s) + kBaseSub},
     {"LineFeedsWithoutCarriageReturns",
-     "\xFF\xFE" + Utf16Le(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\lf]\n\"a\"=\"b\"\n"),
+     "\xFF\xFE" +
+         Utf16Le(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\lf]\n\"a\"=\"b\"\n"),
      kBase + Key("SOFTWARE\\lf") + Val("a", REG_SZ, "b\0"s)},
     {"HexDataOverSeveralLines",
      UnicodeRegFile(std::string(kHeader) +
@@ -144,7 +147,8 @@ std::string BadAtLine6(const std::string &lines) { return UnicodeRegFile(kGoodSt
 
 std::string Utf16Units(std::initializer_list<unsigned> units) {
   std::string bytes;
-  for (unsigned unit : units) bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+  for (unsigned unit : units)
+    bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
   return bytes;
 }
 
@@ -155,18 +159,24 @@ std::string DeepKey(size_t levels) {
 }
 
 const BadFileCase kBadFiles[] = {
-    {"NoRegFile", "olá\n", "linha 1: um arquivo .reg começa por \"Windows Registry Editor Version 5.00\" ou por \"REGEDIT4\""},
+    {"NoRegFile", "olá\n",
+     "linha 1: um arquivo .reg começa por \"Windows Registry Editor Version 5.00\" ou por "
+     "\"REGEDIT4\""},
     {"UnicodeTextWithoutItsMark", Utf16Le(kGoodStart), "linha 1: um arquivo .reg começa por"},
-    {"BigEndianFile", "\xFE\xFF" + std::string("\0W", 2), "linha 1: o arquivo está em UTF-16 big-endian"},
+    {"BigEndianFile", "\xFE\xFF" + std::string("\0W", 2),
+     "linha 1: o arquivo está em UTF-16 big-endian"},
     {"UnknownEscape", BadAtLine6("\"caminho\"=\"C:\\temp\"\n"),
      "linha 6: sequência de escape desconhecida \\t; uma barra invertida se escreve \\\\"},
     {"TextNotClosed", BadAtLine6("\"a\"=\"b\n"), "linha 6: falta a \" que fecha o texto"},
-    {"SomethingAfterTheText", BadAtLine6("\"a\"=\"b\" c\n"), "linha 6: há algo depois da \" que fecha o texto"},
+    {"SomethingAfterTheText", BadAtLine6("\"a\"=\"b\" c\n"),
+     "linha 6: há algo depois da \" que fecha o texto"},
     {"NoEqualsSign", BadAtLine6("\"a\" \"b\"\n"), "linha 6: falta = depois do nome do valor"},
     {"UnknownDataForm", BadAtLine6("\"a\"=str:b\n"), "linha 6: dados não reconhecidos"},
-    {"DwordOfNineDigits", BadAtLine6("\"a\"=dword:123456789\n"), "linha 6: dword: pede de 1 a 8 dígitos"},
+    {"DwordOfNineDigits", BadAtLine6("\"a\"=dword:123456789\n"),
+     "linha 6: dword: pede de 1 a 8 dígitos"},
     {"BadHexByte", BadAtLine6("\"a\"=hex:01,zz\n"), "linha 6: \"zz\" não é um byte em hexadecimal"},
-    {"EmptyHexByte", BadAtLine6("\"a\"=hex:01,,02\n"), "linha 6: \"\" não é um byte em hexadecimal"},
+    {"EmptyHexByte", BadAtLine6("\"a\"=hex:01,,02\n"),
+     "linha 6: \"\" não é um byte em hexadecimal"},
     {"BadHexType", BadAtLine6("\"a\"=hex(g):01\n"), "linha 6: o tipo de hex(N)"},
     {"BadContinuedLine", BadAtLine6("\"a\"=hex:01,\\\n  zz\n"), "linha 6: \"zz\" não é um byte"},
     {"DataGoesOnPastTheEnd", BadAtLine6("\"a\"=hex:01,\\\n"),
@@ -174,18 +184,24 @@ const BadFileCase kBadFiles[] = {
     {"DataGoesOnIntoABlankLine", BadAtLine6("\"a\"=hex:01,\\\n\n  02\n"),
      "linha 6: os dados terminam em \\, mas não há linha que os continue"},
     {"UnknownLine", BadAtLine6("a=b\n"), "linha 6: a linha não é uma chave"},
-    {"ValueBeforeAnyKey", UnicodeRegFile(std::string(kHeader) + "\"a\"=\"b\"\n"), "linha 3: um valor antes da primeira chave"},
+    {"ValueBeforeAnyKey", UnicodeRegFile(std::string(kHeader) + "\"a\"=\"b\"\n"),
+     "linha 3: um valor antes da primeira chave"},
     {"ValueInAKeyBeingDeleted", BadAtLine6("[-HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n\"a\"=\"b\"\n"),
      "linha 7: um valor numa chave que o arquivo exclui"},
-    {"KeyNotClosed", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\x\n"), "linha 6: falta o ] que fecha o nome da chave"},
+    {"KeyNotClosed", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\x\n"),
+     "linha 6: falta o ] que fecha o nome da chave"},
     {"OtherRoot", BadAtLine6("[HKEY_CURRENT_USER\\Software\\x]\n"),
      "linha 6: só a raiz HKEY_LOCAL_MACHINE (HKLM) existe aqui, não HKEY_CURRENT_USER"},
     {"NoRoot", BadAtLine6("[SOFTWARE\\x]\n"), "linha 6: chave inválida: SOFTWARE\\x"},
-    {"DeletingTheRoot", BadAtLine6("[-HKEY_LOCAL_MACHINE]\n"), "linha 6: a raiz HKEY_LOCAL_MACHINE não pode ser excluída"},
-    {"TwoBackslashesInAKey", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\\\x]\n"), "linha 6: nome de chave inválido"},
-    {"KeyNameTooLong", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\" + std::string(256, 'k') + "]\n"),
+    {"DeletingTheRoot", BadAtLine6("[-HKEY_LOCAL_MACHINE]\n"),
+     "linha 6: a raiz HKEY_LOCAL_MACHINE não pode ser excluída"},
+    {"TwoBackslashesInAKey", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\\\x]\n"),
+     "linha 6: nome de chave inválido"},
+    {"KeyNameTooLong",
+     BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\" + std::string(256, 'k') + "]\n"),
      "linha 6: um nome de chave tem mais de 255 caracteres"},
-    {"KeyTooDeep", BadAtLine6("[" + DeepKey(513) + "]\n"), "linha 6: a chave tem mais de 512 níveis"},
+    {"KeyTooDeep", BadAtLine6("[" + DeepKey(513) + "]\n"),
+     "linha 6: a chave tem mais de 512 níveis"},
     {"ValueNameTooLong", BadAtLine6("\"" + std::string(16384, 'v') + "\"=\"x\"\n"),
      "linha 6: o nome do valor tem mais de 16383 caracteres"},
     {"HexTextThatIsNotUtf16", BadAtLine6("\"e\"=hex(2):41,00,42\n"),

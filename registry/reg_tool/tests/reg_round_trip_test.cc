@@ -74,9 +74,11 @@ const RoundTripCase kCases[] = {
 };
 
 test_support::ProcessResult ExportThenImport(const std::string &file) {
-  const test_support::ProcessResult exported = RunReg({"export", std::string("HKLM\\") + kKey, file});
+  const test_support::ProcessResult exported =
+      RunReg({"export", std::string("HKLM\\") + kKey, file});
   EXPECT_EQ(exported.exit_status, 0) << exported.err;
-  const test_support::ProcessResult deleted = RunReg({"delete", std::string("HKLM\\") + kKey, "/f"});
+  const test_support::ProcessResult deleted =
+      RunReg({"delete", std::string("HKLM\\") + kKey, "/f"});
   EXPECT_EQ(deleted.exit_status, 0) << deleted.err;
   EXPECT_FALSE(test_support::KeyExists(kKey));
   return RunReg({"import", file});

@@ -16,7 +16,7 @@ using namespace std::string_literals;
 struct ShownCase {
   const char *name;
   std::string value_name;
-  std::string text;  // stored as REG_SZ, with its NUL
+  std::string text;         // stored as REG_SZ, with its NUL
   std::string on_terminal;  // the value's line there
 };
 
@@ -25,9 +25,15 @@ void PrintTo(const ShownCase &test, std::ostream *out) { *out << test.name; }
 const ShownCase kCases[] = {
     {"EscapeSequenceInData", "cor", "\x1b[31mvermelho\x1b[0m",
      "    cor    REG_SZ    \\x1B[31mvermelho\\x1B[0m\n"},
-    {"BellTabAndDeleteInData", "v", "a\x07" "b\tc\x7f", "    v    REG_SZ    a\\x07b\\x09c\\x7F\n"},
+    {"BellTabAndDeleteInData", "v",
+     "a\x07"
+     "b\tc\x7f",
+     "    v    REG_SZ    a\\x07b\\x09c\\x7F\n"},
     {"LineEndsInAName", "um\r\ndois", "x", "    um\\x0D\\x0Adois    REG_SZ    x\n"},
-    {"EightBitControlInData", "v", "a\xc2\x9b" "2J", "    v    REG_SZ    a\\xC2\\x9B2J\n"},
+    {"EightBitControlInData", "v",
+     "a\xc2\x9b"
+     "2J",
+     "    v    REG_SZ    a\\xC2\\x9B2J\n"},
     {"BytesThatAreNotUtf8", "v", "caf\xe9", "    v    REG_SZ    caf\\xE9\n"},
     {"PlainTextBeyondAscii", "ação", "€ 𝄞", "    ação    REG_SZ    € 𝄞\n"},
 };
@@ -60,11 +66,13 @@ TEST(RegOutput, EscapesAKeyNameOnATerminal) {
   test_support::TempStore store;
   StoreValue("SOFTWARE\\x\\\x1b]0;título\x07", "v", REG_SZ, "x\0"s);
 
-  const test_support::ProcessResult run = RunWithTerminalOutput({REG_PATH, "query", "HKLM\\SOFTWARE\\x"});
+  const test_support::ProcessResult run =
+      RunWithTerminalOutput({REG_PATH, "query", "HKLM\\SOFTWARE\\x"});
 
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\x\n\nHKEY_LOCAL_MACHINE\\SOFTWARE\\x\\\\x1B]0;título\\x07\n");
+            "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\x\n\nHKEY_LOCAL_MACHINE\\SOFTWARE\\x\\\\x1B]0;"
+            "título\\x07\n");
 }
 
 }  // namespace

@@ -122,8 +122,9 @@ test_support::ProcessResult RunWithTerminalInput(const std::vector<std::string> 
 
   test_support::ProcessResult result;
   // The terminal's echo is not kept.
-  const bool finished = Collect({{out[0], &result.out}, {err[0], &result.err}, {terminal.master, nullptr}},
-                                NowMs() + timeout_ms);
+  const bool finished =
+      Collect({{out[0], &result.out}, {err[0], &result.err}, {terminal.master, nullptr}},
+              NowMs() + timeout_ms);
   result.exit_status = Finish(pid, finished);
   return result;
 }
@@ -146,8 +147,8 @@ test_support::ProcessResult RunWithTerminalOutput(const std::vector<std::string>
   close(err[1]);
 
   test_support::ProcessResult result;
-  const bool finished = Collect({{terminal.master, &result.out}, {err[0], &result.err}},
-                                NowMs() + timeout_ms);
+  const bool finished =
+      Collect({{terminal.master, &result.out}, {err[0], &result.err}}, NowMs() + timeout_ms);
   result.exit_status = Finish(pid, finished);
   return result;
 }
