@@ -119,6 +119,9 @@ std::optional<std::string> ConflictIn(const GivenOptions &given) {
   if (given.count(Option::kFind) == 0 && search_options > 0)
     return "/k, /d, /c e /e pedem /f TEXTO";
   if (given.count(Option::kFind) != 0 && chooses_value) return "/f não se usa com /v nem /ve";
+  if (given.count(Option::kFind) != 0 && given.at(Option::kFind).empty()) {
+    return "o texto de /f está vazio";
+  }
   return std::nullopt;
 }
 

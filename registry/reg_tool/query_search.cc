@@ -19,6 +19,17 @@ bool SameCharacter(char a, char b, bool case_sensitive) {
   return case_sensitive ? a == b : Folded(a) == Folded(b);
 }
 
+// Whether `text` (a name, or data as query shows it) matches the search.
+bool Matches(const Search &search, const std::string &text) {
+  const auto same = [&](char a, char b) { return SameCharacter(a, b, search.case_sensitive); };
+  if (search.exact) {
+    return text.size() == search.text.size() &&
+           std::equal(text.begin(), text.end(), search.text.begin(), same);
+  }
+  return std::search(text.begin(), text.end(), search.text.begin(), search.text.end(), same) !=
+         text.end();
+}
+
 bool ValueMatches(const Search &search, const Value &value) {
   return (search.in_value_names && Matches(search, value.name)) ||
          (search.in_data && Matches(search, FormatData(value.type, value.bytes)));
@@ -48,16 +59,6 @@ LONG SearchKey(const Search &search, HKEY key, const std::string &full_name, std
 }
 
 }  // namespace
-
-bool Matches(const Search &search, const std::string &text) {
-  const auto same = [&](char a, char b) { return SameCharacter(a, b, search.case_sensitive); };
-  if (search.exact) {
-    return text.size() == search.text.size() &&
-           std::equal(text.begin(), text.end(), search.text.begin(), same);
-  }
-  return std::search(text.begin(), text.end(), search.text.begin(), search.text.end(), same) !=
-         text.end();
-}
 
 LONG SearchKeys(const Search &search, bool recursive, HKEY key, const std::string &full_name,
                 std::string *out) {

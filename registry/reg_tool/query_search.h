@@ -15,9 +15,6 @@ namespace reg_tool {
 LONG SearchKeys(const Search &search, bool recursive, HKEY key, const std::string &full_name,
                 std::string *out);
 
-// Whether `text` (a name, or data as query shows it) matches the search.
-bool Matches(const Search &search, const std::string &text);
-
 }  // namespace reg_tool
 
 #endif

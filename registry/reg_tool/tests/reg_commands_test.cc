@@ -393,6 +393,7 @@ const CommandCase kCases[] = {
             "\n" + EndOfSearch(0))}},
     {"SearchOptionsNeedTheText",
      {Fails({"query", kKest, "/s", "/k"}, "/k, /d, /c e /e pedem /f TEXTO")}},
+    {"SearchForNothing", {Fails({"query", kKest, "/f", ""}, "o texto de /f está vazio")}},
     {"SearchIsNotForOneValue",
      {Fails({"query", kKest, "/f", "x", "/v", "server"}, "/f não se usa com /v nem /ve")}},
 };
