@@ -265,4 +265,20 @@ TEST(RegImport, OfAFolderSaysSo) {
                          ": é uma pasta; nada foi alterado.\n");
 }
 
+TEST(RegImport, TakesEitherView) {
+  test_support::TempStore store;
+  ScratchFolder files;
+  WriteFile(files.File("x.reg"),
+            UnicodeRegFile(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\v]\n\"a\"=\"b\"\n"));
+
+  for (const char *view : {"/reg:32", "/REG:64"}) {
+    const test_support::ProcessResult run = RunReg({"import", files.File("x.reg"), view});
+
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, kOk);
+  }
+  EXPECT_EQ(test_support::ReadValue("SOFTWARE\\v", "a"),
+            (test_support::StoredValue{REG_SZ, "b\0"s}));
+}
+
 }  // namespace
