@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "output.h"
 #include "registry_store.h"
 
 namespace reg_tool {
@@ -100,7 +101,7 @@ int Fail(const std::string &text) {
 int FailWith(LONG code, Intent intent) { return Fail(RegistryFailureText(code, intent)); }
 
 int Succeed() {
-  std::printf("%s\n", kSuccessLine);
+  Print(std::string(kSuccessLine) + "\n");
   return 0;
 }
 

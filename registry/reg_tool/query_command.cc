@@ -1,11 +1,10 @@
 // reg query: the key's values and subkeys in reg.exe's layout, printed only
 // once all of it has been read, so a failure never leaves half a listing.
-#include <cstdio>
-
 #include "commands.h"
 #include "key_access.h"
 #include "key_walk.h"
 #include "messages.h"
+#include "output.h"
 #include "query_search.h"
 #include "query_text.h"
 
@@ -75,7 +74,7 @@ int RunQuery(const Command &command, const KeyName &key) {
   std::string out = "\n";
   if (result == ERROR_SUCCESS) result = Query(command, opened.get(), key.full_name, &out);
   if (result != ERROR_SUCCESS) return FailWith(result, Intent::kRead);
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  Print(out);
   return 0;
 }
 

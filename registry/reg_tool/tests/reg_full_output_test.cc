@@ -21,6 +21,7 @@ const std::string kKest = std::string("HKLM\\") + kKestKey;
 
 const FullOutputCase kCases[] = {
     {"Listing", {"query", "HKLM\\SOFTWARE", "/s"}},
+    {"ListingLargerThanOutputBuffers", {"query", "HKLM\\SOFTWARE\\grande"}},
     {"OneValue", {"query", kKest, "/v", "server"}},
     {"Search", {"query", "HKLM", "/f", "kest", "/s"}},
     {"Help", {"/?"}},
@@ -40,6 +41,7 @@ class RegIntoAFullDisk : public testing::TestWithParam<FullOutputCase> {};
 TEST_P(RegIntoAFullDisk, FailsAndSaysSo) {
   test_support::TempStore store;
   SeedStore();
+  StoreValue("SOFTWARE\\grande", "v", REG_BINARY, std::string(1 << 16, '\x5a'));
 
   const test_support::ProcessResult run = RunIntoAFullDisk(GetParam().args);
 
