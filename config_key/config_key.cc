@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "registry_key.h"
+
 LONG SetTextValue(HKEY key, const char *name, const std::string &text) {
   if (text.size() >= std::numeric_limits<DWORD>::max()) return ERROR_INVALID_PARAMETER;
   // c_str() ends in the NUL that the stored value carries.
@@ -10,11 +12,10 @@ LONG SetTextValue(HKEY key, const char *name, const std::string &text) {
 }
 
 LONG WriteKDB(std::string text) {
-  HKEY key = nullptr;
-  LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kConfigKeyPath, 0, nullptr,
-                                REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
+  HKEY opened = nullptr;
+  const LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kConfigKeyPath, 0, nullptr,
+                                      REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &opened, nullptr);
   if (result != ERROR_SUCCESS) return result;
-  result = SetTextValue(key, kServerValueName, text);
-  RegCloseKey(key);
-  return result;
+  const UniqueKey key(opened);
+  return SetTextValue(key.get(), kServerValueName, text);
 }

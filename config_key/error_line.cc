@@ -7,8 +7,8 @@
 
 // A Windows console shows text in its own code page, not UTF-8: hand it the
 // characters themselves. Redirected output keeps the UTF-8 bytes.
-void PrintErrorLine(const std::string &line) {
-  HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+void PrintLine(std::FILE *stream, const std::string &line) {
+  HANDLE console = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   DWORD mode = 0;
   const std::string text = line + "\n";
   const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
@@ -18,11 +18,16 @@ void PrintErrorLine(const std::string &line) {
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                         length);
     DWORD written = 0;
+    std::fflush(stream);
     WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     return;
   }
-  std::fputs(text.c_str(), stderr);
+  std::fputs(text.c_str(), stream);
 }
 #else
-void PrintErrorLine(const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void PrintLine(std::FILE *stream, const std::string &line) {
+  std::fprintf(stream, "%s\n", line.c_str());
+}
 #endif
+
+void PrintErrorLine(const std::string &line) { PrintLine(stderr, line); }

@@ -9,7 +9,9 @@ prefix=${PREFIX:-/usr/local}
 if [ "$(id -u)" -eq 0 ]; then
   bash scripts/install-deps.sh
 fi
-cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+# The menu entry's polkit action counts only in polkitd's own folder.
+cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  -DKEST_POLKIT_ACTIONS_DIR=/usr/share/polkit-1/actions
 cmake --build build/run -j "$(nproc)"
 cmake --install build/run --prefix "$prefix"
 

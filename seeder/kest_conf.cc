@@ -1,35 +1,64 @@
 // kest_conf: creates the configuration key and, only when it is new, stores
 // the default server address. An existing key is left exactly as it is.
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "config_key.h"
+#include "registry_key.h"
+#include "registry_messages.h"
 
 namespace {
 
 constexpr char kDefaultServer[] = "localhost";
+constexpr char kUsage[] =
+    "Uso: kest_conf — cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o "
+    "servidor padrão localhost, se ela ainda não existir; não aceita argumentos.";
+constexpr int kUsageStatus = 2;
 
 void ReportFailure(const std::string &path, const char *what, LONG code) {
   PrintErrorLine(std::string("kest_conf: não foi possível ") + what + " HKEY_LOCAL_MACHINE\\" +
-                 path + ": " + RegistryErrorText(code) + ".");
+                 path + ": " + RegistryFailureReason(code, RegistryIntent::kChanging) + ".");
+}
+
+int SeedDefaultServer() {
+  const std::string path = std::string(kConfigKeyPrefix) + kConfigKeyVersion;
+
+  HKEY opened = nullptr;
+  DWORD disposition = 0;
+  const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
+                                       REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &opened,
+                                       &disposition);
+  if (created != ERROR_SUCCESS) {
+    ReportFailure(path, "abrir ou criar a chave", created);
+    return 1;
+  }
+  const UniqueKey key(opened);
+  if (disposition != REG_CREATED_NEW_KEY) return 0;
+  const LONG stored = SetTextValue(key.get(), kServerValueName, kDefaultServer);
+  if (stored != ERROR_SUCCESS) {
+    ReportFailure(path, "gravar o valor server em", stored);
+    return 1;
+  }
+  return 0;
+}
+
+bool IsHelpRequest(const char *argument) {
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
+
+int PrintUsage() {
+  PrintLine(stdout, kUsage);
+  if (CloseStandardOutput()) return 0;
+  PrintErrorLine("kest_conf: não foi possível escrever o uso na saída padrão.");
+  return 1;
 }
 
 }  // namespace
 
-int main() {
-  const std::string path = std::string(kConfigKeyPrefix) + kConfigKeyVersion;
-
-  HKEY key = nullptr;
-  DWORD disposition = 0;
-  LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
-                                REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, &disposition);
-  if (result != ERROR_SUCCESS) {
-    ReportFailure(path, "abrir ou criar a chave", result);
-    return 1;
-  }
-  if (disposition == REG_CREATED_NEW_KEY) {
-    result = SetTextValue(key, kServerValueName, kDefaultServer);
-    if (result != ERROR_SUCCESS) ReportFailure(path, "gravar o valor server em", result);
-  }
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS ? 0 : 1;
+int main(int argc, char *argv[]) {
+  if (argc == 1) return SeedDefaultServer();
+  if (argc == 2 && IsHelpRequest(argv[1])) return PrintUsage();
+  PrintErrorLine(kUsage);
+  return kUsageStatus;
 }

@@ -5,6 +5,8 @@
 #include <gtkmm/messagedialog.h>
 
 #include "config_key.h"
+#include "registry_messages.h"
+#include "server_address.h"
 
 namespace {
 
@@ -29,7 +31,12 @@ void VDR::on_VDRCancel_clicked() { Gtk::Main::quit(); }
 
 void VDR::on_VDRConfirm_clicked() {
   // raw() holds the entry's UTF-8 bytes, stored as they are.
-  const LONG result = WriteKDB(server_entry->get_text().raw());
+  const std::string address = server_entry->get_text().raw();
+  if (IsBlankAddress(address)) {
+    ShowBlankAddress();  // the stored address stays; the window stays, for typing one
+    return;
+  }
+  const LONG result = WriteKDB(address);
   if (result != ERROR_SUCCESS) {
     ShowStoreFailure(result);  // the window stays, with the text, to retry or cancel
     return;
@@ -37,11 +44,20 @@ void VDR::on_VDRConfirm_clicked() {
   Gtk::Main::quit();
 }
 
+void VDR::ShowBlankAddress() {
+  Gtk::MessageDialog dialog(*this, "O endereço do servidor está vazio.", false,
+                            Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
+  dialog.set_title("VDR");
+  dialog.set_secondary_text(
+      "Digite o endereço do servidor KEST, por exemplo servidor.exemplo.com.br. Nada foi gravado.");
+  dialog.run();
+}
+
 void VDR::ShowStoreFailure(LONG code) {
   Gtk::MessageDialog dialog(*this, "Não foi possível gravar o endereço do servidor.", false,
                             Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
   dialog.set_title("VDR");
-  dialog.set_secondary_text("Motivo: " + RegistryErrorText(code) +
-                            ".\nSe o problema continuar, execute o VDR como administrador.");
+  dialog.set_secondary_text("Motivo: " + RegistryFailureReason(code, RegistryIntent::kChanging) +
+                            ".");
   dialog.run();
 }

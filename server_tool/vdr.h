@@ -23,6 +23,7 @@ class VDR : public vdr_glade {
   void on_VDRConfirm_clicked() override;
 
  private:
+  void ShowBlankAddress();
   void ShowStoreFailure(LONG code);
 
   LONG store_result_ = ERROR_SUCCESS;

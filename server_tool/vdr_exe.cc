@@ -3,31 +3,78 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "config_key.h"
+#include "registry_messages.h"
+#include "server_address.h"
 #include "vdr.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "Uso: vdr [OPÇÃO DO GTK...] [ENDEREÇO]\n"
+    "Uso: vdr [OPÇÃO DO GTK...] [--] [ENDEREÇO]\n"
     "Com um ENDEREÇO, grava-o como endereço do servidor KEST e termina sem abrir janela.\n"
-    "Sem argumentos, abre uma janela para digitar o endereço.\n"
-    "As opções do GTK (por exemplo --display=TELA) vêm antes do endereço.\n";
+    "Sem argumentos, ou com dois ou mais, abre uma janela para digitar o endereço.\n"
+    "As opções do GTK (por exemplo --display=TELA) vêm antes do endereço; depois de --,\n"
+    "tudo é endereço, mesmo o que começa com -.\n"
+    "  -h, --help  mostra este uso e termina";
+constexpr int kUsageStatus = 2;
 
-// No host name begins with a hyphen, so these never name a server.
+enum class Request { kHelp, kUnknownOption, kStore, kWindow };
+
+struct CommandLine {
+  Request request;
+  std::string argument;  // the address to store, or the option refused
+};
+
 // The toolkit's own --help-gtk and --help-all included: it leaves them to us.
-bool IsHelpRequest(const char *argument) {
-  return std::strncmp(argument, "--help", 6) == 0 || std::strcmp(argument, "-h") == 0;
+bool IsHelpRequest(const std::string &argument) {
+  return argument == "--help" || argument == "-h" || argument == "--help-gtk" ||
+         argument == "--help-all";
+}
+
+// No host name begins with a hyphen: before "--", such an argument is an option.
+CommandLine ParseCommandLine(int argc, char *argv[]) {
+  std::vector<std::string> addresses;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (options_ended || argument.empty() || argument[0] != '-') {
+      addresses.push_back(argument);
+    } else if (argument == "--") {
+      options_ended = true;
+    } else {
+      return {IsHelpRequest(argument) ? Request::kHelp : Request::kUnknownOption, argument};
+    }
+  }
+  if (addresses.size() == 1) return {Request::kStore, addresses.front()};
+  return {Request::kWindow, ""};
+}
+
+int PrintUsage() {
+  PrintLine(stdout, kUsage);
+  if (CloseStandardOutput()) return 0;
+  PrintErrorLine("vdr: não foi possível escrever o uso na saída padrão.");
+  return 1;
+}
+
+int RefuseOption(const std::string &option) {
+  PrintErrorLine("vdr: opção desconhecida: " + option);
+  PrintErrorLine(kUsage);
+  return kUsageStatus;
+}
+
+int RefuseBlankAddress() {
+  PrintErrorLine("vdr: o endereço do servidor está vazio; nada foi gravado.");
+  return 1;
 }
 
 int ReportStore(LONG result) {
   if (result == ERROR_SUCCESS) return 0;
   PrintErrorLine("vdr: não foi possível gravar o endereço do servidor: " +
-                 RegistryErrorText(result) + ".");
+                 RegistryFailureReason(result, RegistryIntent::kChanging) + ".");
   return 1;
 }
 
@@ -49,17 +96,19 @@ int RunWindow() {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  ReserveStandardStreams();
   // Takes the toolkit's own options out first and, unlike Gtk::Main, does not
   // end the process when no display can be opened.
   const bool display_opened = gtk_init_check(&argc, &argv);
-  if (argc == 2 && IsHelpRequest(argv[1])) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  const CommandLine command = ParseCommandLine(argc, argv);
+  const bool storing = command.request == Request::kStore;
+  if (command.request == Request::kHelp) return PrintUsage();
+  if (command.request == Request::kUnknownOption) return RefuseOption(command.argument);
+  if (storing && IsBlankAddress(command.argument)) return RefuseBlankAddress();
   // Scripts, installers and remote shells have no display: store all the same.
-  if (argc == 2 && !display_opened) return ReportStore(WriteKDB(argv[1]));
+  if (storing && !display_opened) return ReportStore(WriteKDB(command.argument));
 
   Gtk::Main toolkit(argc, argv);  // without a display: the toolkit's message, status 1
-  if (argc == 2) return StoreFromCommandLine(argv[1]);
+  if (storing) return StoreFromCommandLine(command.argument);
   return RunWindow();
 }

@@ -51,6 +51,19 @@ forget_product_key() {
   reg delete 'HKLM\SOFTWARE\vandrel' /f >/dev/null 2>&1 || true
 }
 
+# Help and a refused argument, which change nothing: the prefix stays fresh.
+usage='Uso: kest_conf — cria a chave HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\kest\1.0.0 com o servidor padrão localhost, se ela ainda não existir; não aceita argumentos.'
+for arguments in --help -h -x; do
+  status=0
+  wine_run "$kest_conf" "$arguments" </dev/null >"$scratch/out" 2>"$scratch/err" || status=$?
+  case $arguments in
+    -x) expect_equal "kest_conf -x: the usage on stderr, status 2" "2:$usage" \
+          "$status:$(tr -d '\r' <"$scratch/err")$(cat "$scratch/out")" ;;
+    *) expect_equal "kest_conf $arguments: the usage on stdout, status 0" "0:$usage" \
+         "$status:$(tr -d '\r' <"$scratch/out")$(cat "$scratch/err")" ;;
+  esac
+done
+
 # A fresh prefix: the key and its parents are made, server is localhost.
 status=0
 wine_run "$read_value" "$key" server >/dev/null </dev/null || status=$?

@@ -8,6 +8,18 @@ unset DISPLAY WAYLAND_DISPLAY
 wine_call_seconds=${WINE_CALL_SECONDS:-60}
 wine_boot_seconds=${WINE_BOOT_SECONDS:-240}
 
+# What Wine writes outside its prefix (menus and desktop entries in HOME and the
+# XDG folders, its server's folder in TMPDIR) goes into a folder of this
+# shell's own, which goes when the shell exits.
+wine_scratch=$(mktemp -d "${TMPDIR:-/tmp}/kest-wine-scratch.XXXXXX")
+export HOME=$wine_scratch/home TMPDIR=$wine_scratch/tmp XDG_RUNTIME_DIR=$wine_scratch/run
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share \
+  XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
+mkdir -p "$HOME" "$TMPDIR"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+wine_remove_scratch() { rm -rf "$wine_scratch"; }
+trap wine_remove_scratch EXIT
+
 wine_run() {  # program arguments...: one Wine program, bounded in time
   timeout -k 5 "$wine_call_seconds" wine "$@"
 }
@@ -58,8 +70,8 @@ wine_stop() {
 # `template` copied or, without one, a new prefix of architecture `arch`.
 # The prefix and its wineserver go when the shell exits.
 wine_enter_prefix() {  # template | "" arch
-  wine_dir=$(mktemp -d "${TMPDIR:-/tmp}/kest-wine.XXXXXX")
-  trap wine_leave_prefix EXIT
+  wine_dir=$(mktemp -d "$TMPDIR/kest-wine.XXXXXX")
+  trap 'wine_leave_prefix; wine_remove_scratch' EXIT
   export WINEPREFIX=$wine_dir/prefix
   if [ -n "$1" ]; then
     cp -a "$1" "$WINEPREFIX"

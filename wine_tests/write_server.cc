@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config_key.h"
+#include "registry_messages.h"
 
 int main() {
   _setmode(_fileno(stdin), _O_BINARY);  // keep CR and ^Z bytes as they are
@@ -24,6 +25,7 @@ int main() {
 
   const LONG result = WriteKDB(text);
   if (result != ERROR_SUCCESS)
-    std::fprintf(stderr, "write_server: %s.\n", RegistryErrorText(result).c_str());
+    std::fprintf(stderr, "write_server: %s.\n",
+                 RegistryFailureReason(result, RegistryIntent::kChanging).c_str());
   return result;
 }

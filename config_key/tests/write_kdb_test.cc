@@ -7,6 +7,7 @@
 
 #include "config_key.h"
 #include "process.h"
+#include "registry_key.h"
 #include "registry_view.h"
 #include "temp_store.h"
 
@@ -72,13 +73,13 @@ TEST(WriteKDB, CreatesTheKeyWithEveryMissingParent) {
 
 TEST(WriteKDB, ReplacesTheAddressAndLeavesOtherValues) {
   TempStore store;
-  HKEY key = nullptr;
+  HKEY opened = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kConfigKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
-                            &key, nullptr),
+                            &opened, nullptr),
             ERROR_SUCCESS);
+  const UniqueKey key(opened);
   const BYTE port[] = {0x90, 0x1F, 0, 0};
-  ASSERT_EQ(RegSetValueExA(key, "port", 0, REG_DWORD, port, sizeof port), ERROR_SUCCESS);
-  RegCloseKey(key);
+  ASSERT_EQ(RegSetValueExA(key.get(), "port", 0, REG_DWORD, port, sizeof port), ERROR_SUCCESS);
 
   ASSERT_EQ(WriteKDB("first.example"), ERROR_SUCCESS);
   ASSERT_EQ(WriteKDB("second"), ERROR_SUCCESS);
@@ -115,11 +116,6 @@ TEST(WriteKDB, ReportsAccessDeniedToAUserWhoMayNotWriteAndChangesNothing) {
   EXPECT_EQ(store.FileBytes(), before);
   EXPECT_EQ(ReadValue(kConfigKeyPath, kServerValueName),
             (StoredValue{REG_SZ, std::string("admin.example\0", 14)}));
-}
-
-TEST(RegistryErrorText, ExplainsAccessDeniedInPortuguese) {
-  EXPECT_NE(RegistryErrorText(ERROR_ACCESS_DENIED).find("administrador"), std::string::npos);
-  EXPECT_NE(RegistryErrorText(12345).find("12345"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 readonly KEY='HKLM\SOFTWARE\vandrel\kest\1.0.0'
 readonly DESKTOP_ENTRY=share/applications/kest-vdr.desktop
+readonly POLKIT_ACTION_FILE=share/polkit-1/actions/example.vandrel.kest.vdr.policy
+readonly POLKIT_DTD=/usr/share/polkit-1/policyconfig-1.dtd
 failures=0
 
 fail() {
@@ -32,6 +34,25 @@ desktop_field() {  # entry file, key
   sed -n "s/^$2=//p" "$1"
 }
 
+# The polkit action: valid against polkit's DTD, asking for the administrator,
+# and running only the launcher, with the display.
+check_polkit_action() {  # policy file, launcher
+  local validation
+  xpath() { xmllint --nonet --xpath "string($1)" "$policy" 2>/dev/null; }
+  local policy=$1
+  if validation=$(xmllint --noout --nonet --dtdvalid "$POLKIT_DTD" "$policy" 2>&1); then
+    pass "the polkit action is valid against $POLKIT_DTD"
+  else
+    fail "the polkit action against $POLKIT_DTD: $validation"
+  fi
+  expect_eq "polkit: one action" 1 "$(xmllint --nonet --xpath 'count(//action)' "$policy" 2>/dev/null)"
+  expect_eq "polkit: exec.path names the launcher" "$2" \
+    "$(xpath '//annotate[@key="org.freedesktop.policykit.exec.path"]')"
+  expect_eq "polkit: allow_gui" true "$(xpath '//annotate[@key="org.freedesktop.policykit.exec.allow_gui"]')"
+  expect_eq "polkit: what each session must do" "auth_admin auth_admin auth_admin_keep" \
+    "$(xpath '//defaults/allow_any') $(xpath '//defaults/allow_inactive') $(xpath '//defaults/allow_active')"
+}
+
 # Starts an X server of our own on a free display; sets DISPLAY and xvfb_pid.
 start_xvfb() {  # folder for the display number
   local number_file=$1/display
@@ -56,31 +77,34 @@ stop_xvfb() {
   fi
 }
 
-# Starts vdr as the desktop would from an installed entry: in the entry's
-# working folder, its Exec looked up in PATH. Reports whether the window
-# shows up and gets its icon.
-check_window_from_entry() {  # entry file, bin folder to put first in PATH
-  local entry=$1 bin=$2 path exec window icon vdr_pid
-  path=$(desktop_field "$entry" Path)
-  exec=$(desktop_field "$entry" Exec)
-  # Unquoted: Exec is a command line, split into words as the desktop does.
-  (cd "$path" && PATH="$bin:$PATH" exec $exec) &
+# Waits for the window's icon (_NET_WM_ICON) and says whether it came.
+wait_for_icon() {  # window, which window for the messages
+  local icon=
+  for _ in $(seq 50); do
+    icon=$(xprop -id "$1" _NET_WM_ICON 2>/dev/null | head -n 1)
+    case "$icon" in *CARDINAL*) break ;; esac
+    sleep 0.1
+  done
+  case "$icon" in
+    *CARDINAL*) pass "$2 has its icon (_NET_WM_ICON)" ;;
+    *) fail "$2 has no icon: $icon" ;;
+  esac
+}
+
+# Starts the launcher as pkexec would for the menu entry: in another folder,
+# with an environment of its own (the test's store kept, unlike pkexec).
+# Reports whether the window shows up and gets its icon.
+check_window_from_launcher() {  # launcher
+  local window vdr_pid
+  (cd / && exec env -i DISPLAY="$DISPLAY" PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    LANG=C.UTF-8 WINREG_DIR="${WINREG_DIR:-}" "$1") &
   vdr_pid=$!
   window=$(timeout 15 xdotool search --sync --onlyvisible --name '^VDR$' 2>/dev/null | head -n 1)
   if [ -z "$window" ]; then
-    fail "the VDR window did not show up when started from the desktop entry"
+    fail "the VDR window did not show up when started by the launcher"
   else
-    pass "the desktop entry opens the VDR window"
-    icon=
-    for _ in $(seq 50); do
-      icon=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null | head -n 1)
-      case "$icon" in *CARDINAL*) break ;; esac
-      sleep 0.1
-    done
-    case "$icon" in
-      *CARDINAL*) pass "the window started from the desktop entry has its icon (_NET_WM_ICON)" ;;
-      *) fail "the window started from the desktop entry has no icon: $icon" ;;
-    esac
+    pass "the launcher opens the VDR window"
+    wait_for_icon "$window" "the window started by the launcher"
   fi
   kill "$vdr_pid" 2>/dev/null || true
   wait "$vdr_pid" 2>/dev/null || true

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and uses the programs from there
-# as an installed system would: files in place, desktop entry valid and
-# pointing at the prefix, the store seeded, read and changed by the
-# installed programs, the window started from the entry finding its icon.
+# as an installed system would: files in place, desktop entry and polkit
+# action valid and pointing at the prefix's launcher, the store seeded, read
+# and changed by the installed programs, the window started by the launcher
+# finding its icon, and through pkexec where polkit can be run privately.
+# The prefix's name holds a blank and a quote, which every file must take.
 set -uo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
 source "$(dirname "$0")/checks.sh"
@@ -10,7 +12,7 @@ source "$(dirname "$0")/checks.sh"
 work=$(mktemp -d /tmp/kest-install-XXXXXX)
 chmod 755 "$work"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
-prefix=$work/prefix
+prefix="$work/pre fix's"
 
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   cat "$work/install.log" >&2
@@ -18,8 +20,8 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   finish
 fi
 
-for program in vdr kest_conf reg; do
-  if [ -x "$prefix/bin/$program" ]; then pass "bin/$program"; else fail "bin/$program missing"; fi
+for program in bin/vdr bin/kest_conf bin/reg lib/kest/vdr-launcher; do
+  if [ -x "$prefix/$program" ]; then pass "$program"; else fail "$program missing"; fi
 done
 for page in man1/vdr.1.gz man1/reg.1.gz man8/kest_conf.8.gz; do
   file=$prefix/share/man/$page
@@ -42,14 +44,16 @@ if validation=$(desktop-file-validate "$entry" 2>&1); then
 else
   fail "desktop-file-validate: $validation"
 fi
-expect_eq "desktop entry Path is the prefix's bin/" "$prefix/bin" "$(desktop_field "$entry" Path)"
-expect_eq "desktop entry Exec" "vdr" "$(desktop_field "$entry" Exec)"
+launcher=$prefix/lib/kest/vdr-launcher
+expect_eq "desktop entry Exec: pkexec and the launcher" "pkexec \"$launcher\"" \
+  "$(desktop_field "$entry" Exec)"
 expect_eq "desktop entry Icon" "kest-vdr" "$(desktop_field "$entry" Icon)"
-if [ -f "$(desktop_field "$entry" Path)/../lib/kest/images/kest.ico" ]; then
-  pass "the window icon lies at ../lib/kest/images/kest.ico from the entry's Path"
+if [ -f "$prefix/bin/../lib/kest/images/kest.ico" ]; then
+  pass "the window icon lies at ../lib/kest/images/kest.ico from bin/"
 else
-  fail "no ../lib/kest/images/kest.ico from $(desktop_field "$entry" Path)"
+  fail "no ../lib/kest/images/kest.ico from $prefix/bin"
 fi
+check_polkit_action "$prefix/$POLKIT_ACTION_FILE" "$launcher"
 
 # The installed programs against a store of their own, without a display.
 export WINREG_DIR=$work/store
@@ -67,7 +71,8 @@ expect_eq "kest_conf run again keeps the address" "servidor.exemplo.com.br" \
 expect_eq "reg add changes the address" "10.0.0.7" "$(stored_server "$prefix/bin/reg")"
 
 if start_xvfb "$work"; then
-  check_window_from_entry "$entry" "$prefix/bin"
-  stop_xvfb
+  check_window_from_launcher "$launcher"
 fi
+bash "$(dirname "$0")/polkit_test.sh" "$prefix" || fail "polkit through pkexec"
+stop_xvfb
 finish

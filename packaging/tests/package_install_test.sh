@@ -2,7 +2,8 @@
 # Installs the package on this machine for real and uses it as an
 # administrator would: installing seeds the default, vdr stores another
 # address, reinstalling keeps it, unprivileged users read but cannot change
-# it, the menu entry opens the window with its icon, and removing or purging
+# it, the menu entry's launcher opens the window with its icon (through pkexec
+# where polkit can be run privately), and removing or purging
 # the package leaves the store in place. It changes the machine, so it runs
 # as root only; afterwards the package is gone and /var/lib/winreg is as it
 # was before.
@@ -80,9 +81,10 @@ run_logged "reinstall with dpkg -i" dpkg -i "$package"
 expect_eq "reinstalling keeps the address" "servidor.ci.exemplo" "$(stored_server "$reg")"
 
 if start_xvfb "$work"; then
-  check_window_from_entry "/usr/$DESKTOP_ENTRY" /usr/bin
-  stop_xvfb
+  check_window_from_launcher /usr/lib/kest/vdr-launcher
 fi
+bash "$(dirname "$0")/polkit_test.sh" /usr || fail "polkit through pkexec"
+stop_xvfb
 
 before_removal=$(md5sum <"$store_file")
 run_logged "dpkg -r kest" dpkg -r kest

@@ -12,20 +12,20 @@ trap 'rm -rf "$work"' EXIT
 listing=$(dpkg-deb -c "$package")
 line_of() { grep -E " \./$1\$" <<<"$listing" | awk '{print $1, $2}'; }
 expect_eq "the store's folder: root writes, everyone reads" "drwxr-xr-x root/root" "$(line_of var/lib/winreg/)"
-for program in vdr kest_conf reg; do
-  expect_eq "/usr/bin/$program" "-rwxr-xr-x root/root" "$(line_of "usr/bin/$program")"
+for program in usr/bin/vdr usr/bin/kest_conf usr/bin/reg usr/lib/kest/vdr-launcher; do
+  expect_eq "/$program" "-rwxr-xr-x root/root" "$(line_of "$program")"
 done
 for file in usr/lib/kest/images/kest.ico usr/share/man/man1/vdr.1.gz usr/share/man/man1/reg.1.gz \
   usr/share/man/man8/kest_conf.8.gz usr/share/icons/hicolor/48x48/apps/kest-vdr.png \
-  usr/share/doc/kest/copyright; do
+  usr/$POLKIT_ACTION_FILE usr/share/doc/kest/copyright; do
   expect_eq "/$file" "-rw-r--r-- root/root" "$(line_of "$file")"
 done
 expect_eq "every file belongs to root" "" "$(awk '$2 != "root/root"' <<<"$listing")"
 
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libgtkmm-2.4-1v5 libsqlite3-0 libstdc++6; do
-  case "$depends" in
-    *"$library "*) pass "depends on $library" ;;
+for library in libgtkmm-2.4-1v5 libsqlite3-0 libstdc++6 pkexec; do
+  case "$depends, " in
+    *"$library "* | *"$library, "*) pass "depends on $library" ;;
     *) fail "Depends lacks $library: $depends" ;;
   esac
 done
@@ -42,7 +42,11 @@ if validation=$(desktop-file-validate "$entry" 2>&1); then
 else
   fail "desktop-file-validate: $validation"
 fi
-expect_eq "desktop entry Path in the package" "/usr/bin" "$(desktop_field "$entry" Path)"
+expect_eq "desktop entry Exec in the package" 'pkexec "/usr/lib/kest/vdr-launcher"' \
+  "$(desktop_field "$entry" Exec)"
+check_polkit_action "$work/root/usr/$POLKIT_ACTION_FILE" /usr/lib/kest/vdr-launcher
+expect_eq "the launcher goes to /usr/bin" "cd '/usr/bin' || exit 1" \
+  "$(grep '^cd ' "$work/root/usr/lib/kest/vdr-launcher")"
 
 if lintian_output=$(lintian --fail-on error,warning "$package" 2>&1); then
   pass "lintian: no errors, no warnings"

@@ -1,10 +1,15 @@
 // kest_conf as a real process against a temporary store.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "config_key.h"
 #include "process.h"
+#include "registry_key.h"
 #include "registry_view.h"
 #include "temp_store.h"
 
@@ -17,8 +22,25 @@ using test_support::RunProcess;
 using test_support::StoredValue;
 using test_support::TempStore;
 
+constexpr char kUsageLine[] =
+    "Uso: kest_conf — cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o "
+    "servidor padrão localhost, se ela ainda não existir; não aceita argumentos.\n";
+constexpr char kKeyFailure[] =
+    "kest_conf: não foi possível abrir ou criar a chave "
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0: ";
+
 ProcessResult RunKestConf(const test_support::ProcessOptions &options = {}) {
   return RunProcess({KEST_CONF_PATH}, options);
+}
+
+ProcessResult RunKestConfWith(const std::vector<std::string> &arguments) {
+  std::vector<std::string> argv = {KEST_CONF_PATH};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProcess(argv);
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 void ExpectQuietSuccess(const ProcessResult &run) {
@@ -27,14 +49,18 @@ void ExpectQuietSuccess(const ProcessResult &run) {
   EXPECT_EQ(run.err, "");
 }
 
-void CreateKeyWithoutServer() {
+UniqueKey CreateKey(const char *path) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kConfigKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
-                            &key, nullptr),
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr),
             ERROR_SUCCESS);
+  return UniqueKey(key);
+}
+
+void CreateKeyWithoutServer() {
+  const UniqueKey key = CreateKey(kConfigKeyPath);
   const BYTE mode[] = "kiosk";
-  ASSERT_EQ(RegSetValueExA(key, "mode", 0, REG_SZ, mode, sizeof mode), ERROR_SUCCESS);
-  RegCloseKey(key);
+  ASSERT_EQ(RegSetValueExA(key.get(), "mode", 0, REG_SZ, mode, sizeof mode), ERROR_SUCCESS);
 }
 
 TEST(KestConf, SeedsLocalhostIntoAFreshStore) {
@@ -79,11 +105,7 @@ TEST(KestConf, FailsWithAMessageWhenTheStoreMayNotBeWritten) {
   if (!test_support::CanDropPrivileges()) GTEST_SKIP() << "needs root to become another user";
   TempStore store;
   // A store made by root, which the unprivileged user may read but not change.
-  HKEY other = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\other", 0, nullptr, 0, KEY_WRITE,
-                            nullptr, &other, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(other);
+  CreateKey("SOFTWARE\\other");
   const std::string before = store.FileBytes();
 
   const ProcessResult run = RunKestConf({/*as_nobody=*/true, ""});
@@ -93,7 +115,7 @@ TEST(KestConf, FailsWithAMessageWhenTheStoreMayNotBeWritten) {
   EXPECT_EQ(run.err,
             "kest_conf: não foi possível abrir ou criar a chave "
             "HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0: acesso negado; são necessários "
-            "direitos de administrador para alterar as configurações da máquina.\n");
+            "direitos de administrador (root) para alterar as configurações da máquina.\n");
   EXPECT_EQ(store.FileBytes(), before);
 }
 
@@ -106,6 +128,93 @@ TEST(KestConf, FailsWhenTheStoreFolderCannotBeCreated) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.err.find("administrador"), std::string::npos) << run.err;
   EXPECT_EQ(store.FileBytes(), "");
+}
+
+struct ArgumentsCase {
+  const char *label;
+  std::vector<std::string> arguments;
+  int exit_status;
+  const char *out;
+  const char *err;
+};
+
+void PrintTo(const ArgumentsCase &arguments, std::ostream *out) { *out << arguments.label; }
+
+class KestConfArguments : public testing::TestWithParam<ArgumentsCase> {};
+
+// Neither help nor a refused argument may create the store, let alone the key.
+TEST_P(KestConfArguments, HelpOrRefusalAndNothingChanged) {
+  TempStore store;
+  const ProcessResult run = RunKestConfWith(GetParam().arguments);
+
+  EXPECT_EQ(run.exit_status, GetParam().exit_status);
+  EXPECT_EQ(run.out, GetParam().out);
+  EXPECT_EQ(run.err, GetParam().err);
+  struct stat info;
+  EXPECT_NE(stat(store.folder().c_str(), &info), 0) << "the store was created";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KestConfArguments,
+    testing::Values(ArgumentsCase{"long_help", {"--help"}, 0, kUsageLine, ""},
+                    ArgumentsCase{"short_help", {"-h"}, 0, kUsageLine, ""},
+                    ArgumentsCase{"unknown_option", {"-x"}, 2, "", kUsageLine},
+                    ArgumentsCase{"help_in_capitals", {"--HELP"}, 2, "", kUsageLine},
+                    ArgumentsCase{"an_address", {"kest.example"}, 2, "", kUsageLine},
+                    ArgumentsCase{"empty_argument", {""}, 2, "", kUsageLine},
+                    ArgumentsCase{"end_of_options", {"--"}, 2, "", kUsageLine},
+                    ArgumentsCase{"help_and_more", {"--help", "kest.example"}, 2, "", kUsageLine},
+                    ArgumentsCase{"two_helps", {"-h", "-h"}, 2, "", kUsageLine}),
+    [](const testing::TestParamInfo<ArgumentsCase> &info) { return std::string(info.param.label); });
+
+TEST(KestConf, ArgumentsNeverTouchAnExistingStore) {
+  TempStore store;
+  ExpectQuietSuccess(RunKestConf());
+  const std::string before = store.FileBytes();
+
+  for (const char *argument : {"--help", "-x", "outro.example"}) {
+    RunKestConfWith({argument});
+    EXPECT_EQ(store.FileBytes(), before) << argument;
+  }
+}
+
+// A help that could not be written must not end as a success.
+TEST(KestConf, HelpThatCannotBeWrittenFails) {
+  for (const char *redirection : {">/dev/full", ">&-"}) {
+    const ProcessResult run = RunProcess(
+        {"/bin/sh", "-c", std::string("exec \"$0\" --help ") + redirection, KEST_CONF_PATH});
+    EXPECT_EQ(run.exit_status, 1) << redirection;
+    EXPECT_EQ(run.err, "kest_conf: não foi possível escrever o uso na saída padrão.\n")
+        << redirection;
+  }
+}
+
+TEST(KestConf, NamesTheDamagedStoreFileAndLeavesItAsItWas) {
+  TempStore store;
+  ASSERT_EQ(mkdir(store.folder().c_str(), 0755), 0);
+  WriteFile(store.file(), "server=localhost\n");
+
+  const ProcessResult run = RunKestConf();
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, kKeyFailure + ("o arquivo do registro " + store.file() +
+                                    " está danificado ou não é um registro; ele foi deixado como "
+                                    "estava, sem nenhuma alteração.\n"));
+  EXPECT_EQ(store.FileBytes(), "server=localhost\n");
+}
+
+TEST(KestConf, NamesTheStoreFileItCouldNotReach) {
+  TempStore store;
+  WriteFile(store.folder(), "not a folder");  // so that no path below it can be looked up
+  const std::string folder = store.folder() + "/below-a-file";
+  setenv("WINREG_DIR", folder.c_str(), 1);
+
+  const ProcessResult run = RunKestConf();
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, kKeyFailure + ("falha de leitura ou gravação no arquivo do registro " +
+                                    folder + "/HKEY_LOCAL_MACHINE.sqlite3.\n"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config_key.h"
+#include "registry_messages.h"
 #include "registry_view.h"
 
 namespace {
@@ -26,7 +27,7 @@ int PrintServerValue() {
 int StoreServerValue(const char *text) {
   const LONG result = WriteKDB(text);
   if (result == ERROR_SUCCESS) return 0;
-  std::fprintf(stderr, "server_value: %s\n", RegistryErrorText(result).c_str());
+  std::fprintf(stderr, "server_value: %s\n", RegistryFailureReason(result, RegistryIntent::kChanging).c_str());
   return 1;
 }
 

@@ -21,6 +21,7 @@ STEP_TIMEOUT = 20  # seconds; sanitizer builds start several times slower
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 ICON_FROM_BIN = os.path.join("..", "lib", "kest", "images", "kest.ico")
 KEPT = b"kept.example"
+BLANK_REFUSED = "vdr: o endereço do servidor está vazio; nada foi gravado.\n".encode()
 
 
 def make_temp_dir(test):
@@ -190,12 +191,28 @@ class DisplayTest(unittest.TestCase):
         self.assertEqual(vdr.stderr, b"")
         self.assertEqual(vdr.stdout, b"")
 
+    def wait_for_selection(self):
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline:
+            selected = self.display.primary_selection()
+            if selected:
+                return selected
+            time.sleep(0.05)
+        return None
+
+    def assert_text_kept(self, window, text):
+        press(window, "ctrl+a")  # selects the entry's text, which then is the PRIMARY selection
+        self.assertEqual(self.wait_for_selection(), text)
+
 
 class CommandLineMode(DisplayTest):
     CASES = [
         ("plain address", [b"srv.example"], b"srv.example"),
-        ("empty address", [b""], b""),
         ("spaces kept", [b" a b "], b" a b "),
+        ("after the end of options", [b"--", b"srv.example"], b"srv.example"),
+        ("beginning with a hyphen after --", [b"--", b"-x"], b"-x"),
+        ("a second -- after --", [b"--", b"--"], b"--"),
+        ("toolkit option, then --", [b"--name=outro", b"--", b"--help"], b"--help"),
         ("after a toolkit option", [b"--name=outro", b"srv2.example"], b"srv2.example"),
         ("after a toolkit option with its value", [b"--class", b"Outro", b"srv3.example"],
          b"srv3.example"),
@@ -242,18 +259,48 @@ class WindowMode(DisplayTest):
         # The entry opens empty although a value is stored: only the typed text is stored.
         # vdr runs with an ASCII charset: converting the typed text to it would fail.
         for text, confirm in (("srv.example:8080", "Alt+O"), ("servidor-ção.example", "Alt+O"),
-                              ("srv.example", "click"), ("", "Alt+O")):
+                              ("srv.example", "click"), (" a b ", "Alt+O")):
             with self.subTest(text=text, confirm=confirm):
                 self.store.set(KEPT)
                 vdr, window = self.open_window(locale="C")
-                if text:
-                    type_into(window, text)
+                type_into(window, text)
                 if confirm == "click":
                     click(window, "Confirm")
                 else:
                     press(window, "alt+o")
                 self.assert_ended_quietly(vdr)
                 self.assertEqual(self.store.get(), text.encode())
+
+    def test_confirm_on_a_blank_entry_says_so_and_keeps_window_text_and_address(self):
+        for text, confirm in (("", "Alt+O"), ("   ", "Alt+O"), ("   ", "click")):
+            with self.subTest(text=text, confirm=confirm):
+                self.store.set(KEPT)
+                vdr, window = self.open_window()
+                if text:
+                    type_into(window, text)
+                if confirm == "click":
+                    click(window, "Confirm")
+                else:
+                    press(window, "alt+o")
+                dialog = [w for w in vdr.wait_for_windows(2) if w != window][0]
+                self.assertIn("_NET_WM_STATE_MODAL", window_property(dialog, "_NET_WM_STATE"))
+                self.assertEqual(self.store.get(), KEPT)
+
+                press(dialog, "Return")
+                self.assertEqual(vdr.wait_for_windows(1), [window])
+                if confirm == "click":  # the click took the focus to the button
+                    press(window, "alt+c")
+                    self.assert_ended_quietly(vdr)
+                    self.assertEqual(self.store.get(), KEPT)
+                    continue
+                if text:
+                    self.assert_text_kept(window, text.encode())
+                    press(window, "End")
+                # Still the same entry, taking input: what is typed now follows the text.
+                type_into(window, "srv.example")
+                press(window, "alt+o")
+                self.assert_ended_quietly(vdr)
+                self.assertEqual(self.store.get(), text.encode() + b"srv.example")
 
     def test_enter_neither_stores_nor_closes(self):
         self.store.set(KEPT)
@@ -342,26 +389,24 @@ class UnwritableStore(DisplayTest):
 
         press(dialog, "Return")
         self.assertEqual(vdr.wait_for_windows(1), [window])
-        press(window, "ctrl+a")  # selects the entry's text, which then is the PRIMARY selection
-        self.assertEqual(self.wait_for_selection(), b"novo.example")
+        self.assert_text_kept(window, b"novo.example")
 
         press(window, "alt+c")
         self.assertEqual(vdr.finish(), 0, vdr.stderr)
         self.assertEqual(self.store.get(), KEPT)
 
-    def wait_for_selection(self):
-        deadline = time.monotonic() + STEP_TIMEOUT
-        while time.monotonic() < deadline:
-            selected = self.display.primary_selection()
-            if selected:
-                return selected
-            time.sleep(0.05)
-        return None
+
+def usage(store):
+    """What vdr --help prints."""
+    done = subprocess.run([VDR, "--help"], env=store.env(display=False), capture_output=True,
+                          timeout=STEP_TIMEOUT, check=True)
+    return done.stdout
 
 
 class Help(DisplayTest):
     def test_help_prints_usage_and_stores_nothing(self):
-        for args in (["--help"], ["-h"], ["--help-gtk"], ["--help-all"], ["--name=outro", "-h"]):
+        for args in (["--help"], ["-h"], ["--help-gtk"], ["--help-all"], ["--name=outro", "-h"],
+                     ["a.example", "--help"], ["-h", "-x"]):
             for display in (True, False):
                 with self.subTest(args=args, display=display):
                     self.store.set(KEPT)
@@ -371,6 +416,107 @@ class Help(DisplayTest):
                     self.assertEqual(vdr.stderr, b"")
                     self.assertEqual(self.store.get(), KEPT)
                     self.assertEqual(self.display.mapped_top_level_windows(), [])
+
+    def test_usage_tells_every_mode(self):
+        text = usage(self.store).decode()
+        for part in ("Com um ENDEREÇO", "Sem argumentos, ou com dois ou mais, abre uma janela",
+                     "depois de --", "-h, --help"):
+            self.assertIn(part, text)
+
+    def test_help_that_cannot_be_written_fails(self):
+        for redirection in (">/dev/full", ">&-"):
+            with self.subTest(redirection):
+                done = subprocess.run(["sh", "-c", f'exec "$0" --help {redirection}', VDR],
+                                      env=self.store.env(), capture_output=True,
+                                      timeout=STEP_TIMEOUT)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr,
+                                 "vdr: não foi possível escrever o uso na saída padrão.\n".encode())
+
+
+class Arguments(DisplayTest):
+    """Command lines vdr refuses: nothing stored, no window, with or without a display."""
+
+    REFUSED_OPTIONS = [
+        ["--version"], ["-x"], ["-"], ["--helpx"], ["-?"], ["-x", "srv.example"],
+        ["srv.example", "-x"], ["a.example", "b.example", "--bogus"], ["--name=outro", "-v"],
+        ["-x", "--", "srv.example"],
+    ]
+    BLANK_ADDRESSES = [[""], [" "], ["\t \n"], ["--", ""], ["--", "   "], ["--name=outro", " "]]
+
+    def run_refused(self, args, display):
+        self.store.set(KEPT)
+        vdr = Vdr(self, args, self.store, display=display)
+        status = vdr.finish()
+        self.assertEqual(self.store.get(), KEPT)
+        self.assertEqual(vdr.stdout, b"")
+        self.assertEqual(self.display.mapped_top_level_windows(), [])
+        return status, vdr.stderr
+
+    def test_an_unknown_option_is_refused_with_the_usage(self):
+        expected_usage = usage(self.store)
+        for args in self.REFUSED_OPTIONS:
+            for display in (True, False):
+                with self.subTest(args=args, display=display):
+                    status, stderr = self.run_refused(args, display)
+                    self.assertEqual(status, 2)
+                    option = next(a for a in args if a.startswith("-") and a != "--name=outro")
+                    self.assertEqual(stderr, f"vdr: opção desconhecida: {option}\n".encode()
+                                     + expected_usage)
+
+    def test_a_toolkit_option_without_its_value_is_refused(self):
+        status, stderr = self.run_refused(["--display"], display=True)
+        self.assertEqual(status, 2)
+        self.assertIn("vdr: opção desconhecida: --display\n".encode(), stderr)
+
+    def test_a_blank_address_is_refused(self):
+        for args in self.BLANK_ADDRESSES:
+            for display in (True, False):
+                with self.subTest(args=args, display=display):
+                    status, stderr = self.run_refused(args, display)
+                    self.assertEqual(status, 1)
+                    self.assertEqual(stderr, BLANK_REFUSED)
+
+    def test_a_blank_address_is_refused_before_the_store_is_made(self):
+        vdr = Vdr(self, [""], self.store)
+        self.assertEqual(vdr.finish(), 1)
+        self.assertFalse(os.path.exists(os.path.join(self.store.folder,
+                                                     "HKEY_LOCAL_MACHINE.sqlite3")))
+
+
+class BrokenStore(DisplayTest):
+    """A store vdr cannot use is named in its message, and left as it was."""
+
+    def failure_line(self, reason):
+        return ("vdr: não foi possível gravar o endereço do servidor: " + reason + ".\n").encode()
+
+    def test_a_damaged_store_is_named_and_left_as_it_was(self):
+        store_file = os.path.join(self.store.folder, "HKEY_LOCAL_MACHINE.sqlite3")
+        with open(store_file, "wb") as damaged:
+            damaged.write(b"server=localhost\n")
+        for display in (True, False):
+            with self.subTest(display=display):
+                vdr = Vdr(self, ["novo.example"], self.store, display=display)
+                self.assertEqual(vdr.finish(), 1)
+                self.assertEqual(vdr.stderr, self.failure_line(
+                    f"o arquivo do registro {store_file} está danificado ou não é um registro; "
+                    "ele foi deixado como estava, sem nenhuma alteração"))
+                with open(store_file, "rb") as left:
+                    self.assertEqual(left.read(), b"server=localhost\n")
+
+    def test_a_store_that_cannot_be_reached_is_named(self):
+        # A folder below a plain file cannot be looked into.
+        blocker = os.path.join(self.store.folder, "plain-file")
+        with open(blocker, "wb"):
+            pass
+        self.store = Store(os.path.join(blocker, "store"))
+        for display in (True, False):
+            with self.subTest(display=display):
+                vdr = Vdr(self, ["novo.example"], self.store, display=display)
+                self.assertEqual(vdr.finish(), 1)
+                self.assertEqual(vdr.stderr, self.failure_line(
+                    "falha de leitura ou gravação no arquivo do registro "
+                    f"{self.store.folder}/HKEY_LOCAL_MACHINE.sqlite3"))
 
 
 class NoDisplay(unittest.TestCase):

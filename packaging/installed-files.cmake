@@ -1,0 +1,47 @@
+# Run by cmake --install, when the prefix is known: the launcher that the menu
+# entry starts through pkexec, the polkit action that names it, and the entry.
+# KEST_BIN_DIR_NAME, KEST_DATA_DIR_NAME, KEST_ICON_NAME, KEST_POLKIT_ACTION,
+# KEST_POLKIT_ACTIONS_DIR, KEST_SOURCE_DIR and KEST_BINARY_DIR are set before.
+set(prefix "${CMAKE_INSTALL_PREFIX}")
+set(KEST_BIN_DIR "${prefix}/${KEST_BIN_DIR_NAME}")
+set(KEST_LAUNCHER "${prefix}/lib/kest/vdr-launcher")
+# Each path as one word of the file that holds it, whatever the prefix's name holds.
+function(kest_shell_word path out)  # in single quotes
+  string(REPLACE "'" "'\\''" path "${path}")
+  set(${out} "'${path}'" PARENT_SCOPE)
+endfunction()
+
+function(kest_exec_word path out)  # in double quotes, as an entry's Exec wants
+  foreach(special IN ITEMS "\\" "\"" "`" "$")
+    string(REPLACE "${special}" "\\${special}" path "${path}")
+  endforeach()
+  string(REPLACE "\\" "\\\\" path "${path}")  # the entry's texts escape \ once more
+  string(REPLACE "%" "%%" path "${path}")
+  set(${out} "\"${path}\"" PARENT_SCOPE)
+endfunction()
+
+# polkit reads an annotation's text only after its last entity: a path that
+# needs one could never be named.
+if(KEST_LAUNCHER MATCHES "[&<>]")
+  message(FATAL_ERROR "The prefix ${prefix} holds & < or >, which the polkit action "
+                      "cannot name; install into another prefix.")
+endif()
+
+kest_shell_word("${KEST_BIN_DIR}" KEST_BIN_DIR_QUOTED)
+kest_exec_word("${KEST_LAUNCHER}" KEST_LAUNCHER_EXEC)
+
+configure_file("${KEST_SOURCE_DIR}/vdr-launcher.in" "${KEST_BINARY_DIR}/vdr-launcher" @ONLY)
+file(INSTALL "${KEST_BINARY_DIR}/vdr-launcher" DESTINATION "${prefix}/lib/kest"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                      WORLD_READ WORLD_EXECUTE)
+
+set(policy "${KEST_POLKIT_ACTION}.policy")
+configure_file("${KEST_SOURCE_DIR}/${KEST_POLKIT_ACTION}.policy.in" "${KEST_BINARY_DIR}/${policy}"
+               @ONLY)
+cmake_path(ABSOLUTE_PATH KEST_POLKIT_ACTIONS_DIR BASE_DIRECTORY "${prefix}")
+file(INSTALL "${KEST_BINARY_DIR}/${policy}" DESTINATION "${KEST_POLKIT_ACTIONS_DIR}")
+
+configure_file("${KEST_SOURCE_DIR}/${KEST_ICON_NAME}.desktop.in"
+               "${KEST_BINARY_DIR}/${KEST_ICON_NAME}.desktop" @ONLY)
+file(INSTALL "${KEST_BINARY_DIR}/${KEST_ICON_NAME}.desktop"
+     DESTINATION "${prefix}/${KEST_DATA_DIR_NAME}/applications")

@@ -1,0 +1,17 @@
+// Why a registry call failed, in Portuguese, for the user: one table for every
+// program that reports registry results.
+#ifndef REGISTRY_MESSAGES_REGISTRY_MESSAGES_H
+#define REGISTRY_MESSAGES_REGISTRY_MESSAGES_H
+
+#include <string>
+
+#include "registry.h"
+
+// What the failed call was for, where the reason differs between the two.
+enum class RegistryIntent { kReading, kChanging };
+
+// The reason as a clause without its final full stop, for a line such as
+// "vdr: não foi possível gravar o endereço do servidor: REASON." or "ERRO: REASON.".
+std::string RegistryFailureReason(LONG code, RegistryIntent intent);
+
+#endif

@@ -1,0 +1,11 @@
+// Windows keeps its registry in files of its own, which no user should touch.
+#include "store_texts.h"
+
+std::string AccessDeniedForChangeReason() {
+  return "acesso negado; são necessários direitos de administrador para alterar as "
+         "configurações da máquina";
+}
+
+std::string DamagedStoreReason() { return "o banco de dados do registro está danificado"; }
+
+std::string StoreIoFailureReason() { return "falha de leitura ou gravação no registro"; }
