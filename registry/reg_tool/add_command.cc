@@ -21,7 +21,7 @@ int RunAdd(const Command &command, const KeyName &key) {
   UniqueKey opened;
   if (command.values == ValueChoice::kNone) {
     const LONG result = CreateKey(HKEY_LOCAL_MACHINE, key.subkey, KEY_WRITE, &opened);
-    return result == ERROR_SUCCESS ? Succeed() : FailWith(result, Intent::kChange);
+    return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
   }
 
   // The data is checked before anything is touched.
@@ -38,7 +38,7 @@ int RunAdd(const Command &command, const KeyName &key) {
   LONG result = CreateKey(HKEY_LOCAL_MACHINE, key.subkey, KEY_WRITE | KEY_QUERY_VALUE, &opened);
   const bool exists =
       result == ERROR_SUCCESS && ValueExists(opened.get(), command.value_name, &result);
-  if (result != ERROR_SUCCESS) return FailWith(result, Intent::kChange);
+  if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kChanging);
   if (exists && !command.force &&
       !Confirm("O valor " + ShownValueName(command.value_name) + " já existe. Substituir", "/f")) {
     return 1;
@@ -47,7 +47,7 @@ int RunAdd(const Command &command, const KeyName &key) {
   result = RegSetValueExA(opened.get(), command.value_name.c_str(), 0, *type,
                           reinterpret_cast<const BYTE *>(bytes->data()),
                           static_cast<DWORD>(bytes->size()));
-  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, Intent::kChange);
+  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
 }
 
 }  // namespace reg_tool

@@ -15,14 +15,14 @@ int DeleteOneValue(const Command &command, const KeyName &key) {
     result = RegQueryValueExA(opened.get(), command.value_name.c_str(), nullptr, nullptr, nullptr,
                               nullptr);
   }
-  if (result != ERROR_SUCCESS) return FailWith(result, Intent::kChange);
+  if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kChanging);
   if (!command.force && !Confirm("Excluir o valor " + ShownValueName(command.value_name) +
                                      " da chave " + key.full_name,
                                  "/f")) {
     return 1;
   }
   result = RegDeleteValueA(opened.get(), command.value_name.c_str());
-  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, Intent::kChange);
+  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
 }
 
 int DeleteAllValues(const Command &command, const KeyName &key) {
@@ -30,7 +30,7 @@ int DeleteAllValues(const Command &command, const KeyName &key) {
   std::vector<Value> values;
   LONG result = OpenKey(HKEY_LOCAL_MACHINE, key.subkey, KEY_READ | KEY_SET_VALUE, &opened);
   if (result == ERROR_SUCCESS) result = ListValues(opened.get(), &values);
-  if (result != ERROR_SUCCESS) return FailWith(result, Intent::kChange);
+  if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kChanging);
   if (!command.force && !Confirm("Excluir todos os valores da chave " + key.full_name, "/f")) {
     return 1;
   }
@@ -43,7 +43,7 @@ int DeleteAllValues(const Command &command, const KeyName &key) {
     }
     return deleted;
   });
-  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, Intent::kChange);
+  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
 }
 
 int DeleteKey(const Command &command, const KeyName &key) {
@@ -52,7 +52,7 @@ int DeleteKey(const Command &command, const KeyName &key) {
     // Opened first, so that a missing key or missing rights are told before any question.
     UniqueKey opened;
     const LONG result = OpenKey(HKEY_LOCAL_MACHINE, key.subkey, KEY_READ | DELETE, &opened);
-    if (result != ERROR_SUCCESS) return FailWith(result, Intent::kChange);
+    if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kChanging);
   }
   if (!command.force &&
       !Confirm("Excluir permanentemente a chave " + key.full_name + " e todas as suas subchaves",
@@ -61,7 +61,7 @@ int DeleteKey(const Command &command, const KeyName &key) {
   }
   const LONG result =
       winreg::ApplyAsOneChange([&key] { return DeleteTree(HKEY_LOCAL_MACHINE, key.subkey); });
-  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, Intent::kChange);
+  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ LONG ReadTree(const KeyName &key, std::vector<KeySection> *sections) {
 int RunExport(const Command &command, const KeyName &key) {
   std::vector<KeySection> sections;
   const LONG result = ReadTree(key, &sections);
-  if (result != ERROR_SUCCESS) return FailWith(result, Intent::kRead);
+  if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kReading);
   const Parsed<std::string> bytes = RegFileBytes(sections);
   if (!bytes) return Fail(bytes.why() + ".");
 

@@ -53,7 +53,7 @@ int RunImport(const Command &command) {
                 ". Nada foi alterado.");
   }
   const LONG result = ApplyRegFile(*changes);
-  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, Intent::kChange);
+  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
 }
 
 }  // namespace reg_tool

@@ -11,11 +11,6 @@ namespace {
 using winreg::StoreProblemReason;
 
 constexpr char kSuccessLine[] = "A operação foi concluída com êxito.";
-constexpr char kRootNeeded[] =
-    "acesso negado. São necessários direitos de administrador (root) para alterar as "
-    "configurações da máquina.";
-
-std::string StoreFile() { return winreg::StoreFilePath(); }
 
 std::string DamagedText(const std::string &path) {
   return "o arquivo do registro " + path +
@@ -24,25 +19,24 @@ std::string DamagedText(const std::string &path) {
 }
 
 // Why the store itself (its folder or file) could not be used.
-std::string StoreProblemText(const winreg::StoreProblem &problem, Intent intent) {
+std::string StoreProblemText(const winreg::StoreProblem &problem, RegistryIntent intent) {
   const std::string &path = problem.path;
   switch (problem.reason) {
     case StoreProblemReason::kSymbolicLink:
       return "o registro não usa " + path +
-             ", que é um link simbólico: ele poderia levar a um "
-             "arquivo de outro dono.";
+             ", que é um link simbólico: ele poderia levar a um arquivo de outro dono.";
     case StoreProblemReason::kOtherOwner:
       return "o registro não usa " + path + ", que não pertence ao root nem a este usuário.";
     case StoreProblemReason::kWritableByOthers:
       return "o registro não usa " + path +
-             ", que outros usuários podem alterar; tire deles a "
-             "permissão de escrita (chmod go-w).";
+             ", que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w).";
     case StoreProblemReason::kWrongKind:
       return "o registro não usa " + path +
-             ", que não é uma pasta ou um arquivo comum, como "
-             "devia ser.";
+             ", que não é uma pasta ou um arquivo comum, como devia ser.";
     case StoreProblemReason::kNoAccess:
-      return intent == Intent::kChange ? kRootNeeded : "acesso negado a " + path + ".";
+      return intent == RegistryIntent::kChanging
+                 ? RegistryFailureReason(ERROR_ACCESS_DENIED, intent) + "."
+                 : "acesso negado a " + path + ".";
     case StoreProblemReason::kDamaged:
       return DamagedText(path);
     case StoreProblemReason::kReadOnlyFileSystem:
@@ -51,8 +45,7 @@ std::string StoreProblemText(const winreg::StoreProblem &problem, Intent intent)
       return "não há espaço livre no disco de " + path + "; nada foi alterado.";
     case StoreProblemReason::kBusy:
       return "outro programa está alterando " + path +
-             " há mais tempo do que a espera; tente "
-             "de novo.";
+             " há mais tempo do que a espera; tente de novo.";
     case StoreProblemReason::kInputOutput:
       return "falha de leitura ou gravação em " + path + ".";
   }
@@ -61,36 +54,11 @@ std::string StoreProblemText(const winreg::StoreProblem &problem, Intent intent)
 
 }  // namespace
 
-std::string RegistryFailureText(LONG code, Intent intent) {
+std::string RegistryFailureText(LONG code, RegistryIntent intent) {
   if (const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem()) {
     return StoreProblemText(*problem, intent);
   }
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-      return "a chave ou o valor do registro especificado não foi encontrado.";
-    case ERROR_ACCESS_DENIED:
-      return intent == Intent::kChange ? kRootNeeded : "acesso negado ao registro.";
-    case ERROR_BADDB:
-      return DamagedText(StoreFile());
-    case ERROR_BAD_PATHNAME:
-      return "nome de chave inválido: entre a raiz e a subchave vai uma só \\.";
-    case ERROR_INVALID_PARAMETER:
-      return "nome inválido: chaves têm até 255 caracteres e valores até 16383.";
-    case ERROR_KEY_DELETED:
-      return "a chave foi excluída por outro programa durante a operação.";
-    case ERROR_BUSY:
-      return "o registro está ocupado por outro programa; tente de novo.";
-    case ERROR_DISK_FULL:
-      return "o disco está cheio.";
-    case ERROR_WRITE_PROTECT:
-      return "o registro está num sistema de arquivos somente leitura.";
-    case ERROR_NOT_ENOUGH_MEMORY:
-      return "memória insuficiente.";
-    case ERROR_REGISTRY_IO_FAILED:
-      return "falha de leitura ou gravação no arquivo do registro " + StoreFile() + ".";
-    default:
-      return "o registro respondeu com o erro " + std::to_string(code) + ".";
-  }
+  return RegistryFailureReason(code, intent) + ".";
 }
 
 int Fail(const std::string &text) {
@@ -98,7 +66,7 @@ int Fail(const std::string &text) {
   return 1;
 }
 
-int FailWith(LONG code, Intent intent) { return Fail(RegistryFailureText(code, intent)); }
+int FailWith(LONG code, RegistryIntent intent) { return Fail(RegistryFailureText(code, intent)); }
 
 int Succeed() {
   Print(std::string(kSuccessLine) + "\n");

@@ -5,18 +5,17 @@
 #include <string>
 
 #include "registry.h"
+#include "registry_messages.h"
 
 namespace reg_tool {
 
-// What the command that met a failure meant to do with the store.
-enum class Intent { kRead, kChange };
-
-// Why a registry call failed.
-std::string RegistryFailureText(LONG code, Intent intent);
+// Why a registry call failed: the store's own problem when it told one, as
+// a sentence.
+std::string RegistryFailureText(LONG code, RegistryIntent intent);
 
 // Prints "ERRO: text" on stderr; returns the exit status of a failure.
 int Fail(const std::string &text);
-int FailWith(LONG code, Intent intent);
+int FailWith(LONG code, RegistryIntent intent);
 
 // Prints the line add, delete and the file operations end with; returns the exit status of success.
 int Succeed();

@@ -73,7 +73,7 @@ int RunQuery(const Command &command, const KeyName &key) {
   LONG result = OpenKey(HKEY_LOCAL_MACHINE, key.subkey, KEY_READ, &opened);
   std::string out = "\n";
   if (result == ERROR_SUCCESS) result = Query(command, opened.get(), key.full_name, &out);
-  if (result != ERROR_SUCCESS) return FailWith(result, Intent::kRead);
+  if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kReading);
   Print(out);
   return 0;
 }

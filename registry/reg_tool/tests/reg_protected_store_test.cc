@@ -142,7 +142,7 @@ TEST_P(RegAsAnUnprivilegedUser, ReadsButChangesNothing) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "ERRO: acesso negado. São necessários direitos de administrador (root) para alterar "
+              "ERRO: acesso negado; são necessários direitos de administrador (root) para alterar "
               "as configurações da máquina.\n");
   } else {
     EXPECT_EQ(run.exit_status, 0) << run.err;
