@@ -17,6 +17,8 @@ constexpr size_t kMaxKeyNameLength = 255;
 constexpr size_t kMaxValueNameLength = 16383;
 constexpr size_t kMaxKeyLevels = 512;
 constexpr uint64_t kMaxDataSize = UINT32_MAX;
+// The registry's calls take names as C strings, which would end at the NUL.
+constexpr char kNulInAName[] = "um nome não pode ter o caractere NUL";
 
 std::string_view Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -176,6 +178,7 @@ std::vector<std::string> PartsOf(const std::string &subkey) {
 Parsed<KeyChange> KeySectionLine(std::string_view line) {
   if (line.back() != ']') return Failure{"falta o ] que fecha o nome da chave"};
   std::string_view name = line.substr(1, line.size() - 2);
+  if (name.find('\0') != std::string_view::npos) return Failure{kNulInAName};
   KeyChange change;
   change.remove = !name.empty() && name[0] == '-';
   if (change.remove) name.remove_prefix(1);
@@ -234,6 +237,7 @@ class Reader {
       Parsed<std::string> quoted = Unquoted(&line);
       if (!quoted) return Failure{quoted.why()};
       name = std::move(*quoted);
+      if (name.find('\0') != std::string::npos) return Failure{kNulInAName};
       if (Utf16Length(name) > kMaxValueNameLength)
         return Failure{"o nome do valor tem mais de 16383 caracteres"};
     }
