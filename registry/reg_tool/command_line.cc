@@ -178,6 +178,9 @@ Parsed<Request> ParseOperation(Operation operation, const std::vector<std::strin
     if (at >= args.size() || IsAnyOption(args[at])) {
       return SyntaxError(std::string("falta ") + Described(positionals[i]), operation);
     }
+    if (positionals[i] == &Command::file && args[at].empty()) {
+      return SyntaxError("o nome do arquivo está vazio", operation);
+    }
     command.*positionals[i] = args[at];
   }
   Parsed<GivenOptions> given = ReadOptions(args, positionals.size() + 1, operation);

@@ -173,6 +173,9 @@ const CommandCase kCases[] = {
             "falta o argumento de /v (para o valor sem nome, use /ve)"),
       Fails({"query", "HKLM\\SOFTWARE\\x"}, kNotFound)}},
     {"SearchTextIsNoOption", {Fails({"query", "HKLM", "/f", "/k"}, "falta o argumento de /f")}},
+    {"ExportWithoutAFile", {Fails({"export", kKest}, "falta o nome do arquivo")}},
+    {"ExportToAnEmptyName", {Fails({"export", kKest, ""}, "o nome do arquivo está vazio")}},
+    {"ImportWithoutAFile", {Fails({"import", "/reg:32"}, "falta o nome do arquivo")}},
     {"KeyIsNoOption", {Fails({"add", "/v", "x"}, "falta o nome da chave")}},
 
     // Help: on stdout with status 0; reg alone shows the usage on stderr.
