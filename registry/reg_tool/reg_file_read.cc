@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "hex_digit.h"
 #include "key_name.h"
 #include "reg_file_lines.h"
 #include "unicode.h"
@@ -28,13 +29,6 @@ std::string_view Trimmed(std::string_view text) {
 
 bool StartsWithWord(std::string_view text, std::string_view word) {
   return text.size() >= word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // 1 to `max_digits` hex digits and nothing else.

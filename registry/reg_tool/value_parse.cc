@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "hex_digit.h"
 #include "value_text.h"
 
 namespace reg_tool {
@@ -41,13 +42,6 @@ Parsed<std::string> MultiTextBytes(const std::string &text, const std::string &s
     bytes += TextBytes(item);
   }
   return bytes + '\0';
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 Parsed<std::string> BinaryBytes(const std::string &text) {
