@@ -47,6 +47,8 @@ const char *Described(std::string Command::*positional) {
   return positional == &Command::key ? "o nome da chave" : "o nome do arquivo";
 }
 
+// The argument of the option at `*i`, which moves onto it. A name is never
+// one of the options, so that `/v /f` lacks its name instead of naming "/f".
 Parsed<std::string> ArgumentOf(const OptionRule &rule, const std::vector<std::string> &args,
                                size_t *i, Operation operation) {
   const std::string &option = args[*i];
