@@ -5,12 +5,8 @@
 #include "messages.h"
 #include "value_text.h"
 
+namespace reg_tool {
 namespace {
-
-LONG CreateKey(const std::string &subkey, REGSAM access, OpenedKey *key) {
-  return RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                         access, nullptr, key->receive(), nullptr);
-}
 
 bool ValueExists(HKEY key, const std::string &name, LONG *result) {
   *result = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr);
@@ -22,10 +18,10 @@ bool ValueExists(HKEY key, const std::string &name, LONG *result) {
 }  // namespace
 
 int RunAdd(const Command &command, const KeyName &key) {
-  OpenedKey opened;
+  UniqueKey opened;
   if (command.values == ValueChoice::kNone) {
-    const LONG result = CreateKey(key.subkey, KEY_WRITE, &opened);
-    return result == ERROR_SUCCESS ? Succeed() : FailWith(result, true);
+    const LONG result = CreateKey(HKEY_LOCAL_MACHINE, key.subkey, KEY_WRITE, &opened);
+    return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
   }
 
   // The data is checked before anything is touched.
@@ -35,20 +31,23 @@ int RunAdd(const Command &command, const KeyName &key) {
                 ". Use REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_BINARY, REG_DWORD, REG_QWORD "
                 "ou REG_NONE.");
   }
-  std::string why;
-  const std::optional<std::string> bytes = EncodeData(*type, command.data.value_or(""), &why);
-  if (!bytes) return Fail("dados inválidos: " + why + ".");
+  const Parsed<std::string> bytes =
+      EncodeData(*type, command.data, command.separator.value_or(kDefaultItemSeparator));
+  if (!bytes) return Fail("dados inválidos: " + bytes.why() + ".");
 
-  LONG result = CreateKey(key.subkey, KEY_WRITE | KEY_QUERY_VALUE, &opened);
-  const bool exists = result == ERROR_SUCCESS && ValueExists(opened.get(), command.value_name, &result);
-  if (result != ERROR_SUCCESS) return FailWith(result, true);
+  LONG result = CreateKey(HKEY_LOCAL_MACHINE, key.subkey, KEY_WRITE | KEY_QUERY_VALUE, &opened);
+  const bool exists =
+      result == ERROR_SUCCESS && ValueExists(opened.get(), command.value_name, &result);
+  if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kChanging);
   if (exists && !command.force &&
-      !Confirm("O valor " + ShownValueName(command.value_name) + " já existe. Substituir")) {
+      !Confirm("O valor " + ShownValueName(command.value_name) + " já existe. Substituir", "/f")) {
     return 1;
   }
   // One command-line argument is far below the 4 GiB a DWORD counts.
   result = RegSetValueExA(opened.get(), command.value_name.c_str(), 0, *type,
                           reinterpret_cast<const BYTE *>(bytes->data()),
                           static_cast<DWORD>(bytes->size()));
-  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, true);
+  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
 }
+
+}  // namespace reg_tool

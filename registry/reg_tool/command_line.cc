@@ -2,167 +2,213 @@
 
 #include <strings.h>
 
-#include <iterator>
+#include <map>
 
+#include "option_rules.h"
+#include "unicode.h"
 #include "usage.h"
 
+namespace reg_tool {
 namespace {
 
-enum class Option { kValue, kDefaultValue, kAllValues, kRecursive, kType, kData, kForce };
+// Each option given, with its argument ("" for one that takes none).
+using GivenOptions = std::map<Option, std::string>;
 
-struct OptionRule {
-  const char *name;  // without the leading / or -
-  Option option;
-  bool takes_argument;
-  bool in_query, in_add, in_delete;
-};
-
-constexpr OptionRule kOptions[] = {
-    {"v", Option::kValue, true, true, true, true},
-    {"ve", Option::kDefaultValue, false, true, true, true},
-    {"va", Option::kAllValues, false, false, false, true},
-    {"s", Option::kRecursive, false, true, false, false},
-    {"t", Option::kType, true, false, true, false},
-    {"d", Option::kData, true, false, true, false},
-    {"f", Option::kForce, false, false, true, true},
-};
-
-bool SameWord(const std::string &text, const char *word) { return strcasecmp(text.c_str(), word) == 0; }
-
-bool LooksLikeOption(const std::string &arg) {
-  return arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-');
+bool IsHelp(const std::string &arg) {
+  return arg == "/?" || arg == "-?" || arg == "-h" || arg == "--help";
 }
 
-bool IsHelp(const std::string &arg) { return arg == "/?" || arg == "-?"; }
-
 std::optional<Operation> OperationNamed(const std::string &word) {
-  if (SameWord(word, "query")) return Operation::kQuery;
-  if (SameWord(word, "add")) return Operation::kAdd;
-  if (SameWord(word, "delete")) return Operation::kDelete;
+  for (Operation operation : {Operation::kQuery, Operation::kAdd, Operation::kDelete,
+                              Operation::kExport, Operation::kImport}) {
+    if (strcasecmp(word.c_str(), OperationName(operation)) == 0) return operation;
+  }
   return std::nullopt;
 }
 
-const OptionRule *OptionNamed(const std::string &arg) {
-  if (!LooksLikeOption(arg)) return nullptr;
-  for (const OptionRule &rule : kOptions) {
-    if (SameWord(arg.substr(1), rule.name)) return &rule;
-  }
-  return nullptr;
+Failure SyntaxError(const std::string &reason, Operation operation) {
+  return Failure{"sintaxe inválida: " + reason + ".\nDigite \"REG " + OperationName(operation) +
+                 " /?\" para ver o uso."};
 }
 
-bool AllowedIn(const OptionRule &rule, Operation operation) {
+// What comes before the options: the key, the file, or both.
+std::vector<std::string Command::*> PositionalsOf(Operation operation) {
   switch (operation) {
-    case Operation::kQuery:
-      return rule.in_query;
-    case Operation::kAdd:
-      return rule.in_add;
-    case Operation::kDelete:
-      return rule.in_delete;
-  }
-  return false;
-}
-
-ParsedCommandLine SyntaxError(const std::string &reason, const std::string &help_command) {
-  ParsedCommandLine parsed;
-  parsed.error = "sintaxe inválida: " + reason + ".\nDigite \"" + help_command +
-                 "\" para ver o uso.";
-  return parsed;
-}
-
-ParsedCommandLine SyntaxError(const std::string &reason, Operation operation) {
-  return SyntaxError(reason, std::string("REG ") + OperationName(operation) + " /?");
-}
-
-void Apply(const OptionRule &rule, const std::string &argument, Command *command) {
-  switch (rule.option) {
-    case Option::kValue:
-      command->values = argument.empty() ? ValueChoice::kDefault : ValueChoice::kNamed;
-      command->value_name = argument;
-      break;
-    case Option::kDefaultValue:
-      command->values = ValueChoice::kDefault;
-      break;
-    case Option::kAllValues:
-      command->values = ValueChoice::kAll;
-      break;
-    case Option::kRecursive:
-      command->recursive = true;
-      break;
-    case Option::kType:
-      command->type = argument;
-      break;
-    case Option::kData:
-      command->data = argument;
-      break;
-    case Option::kForce:
-      command->force = true;
-      break;
+    case Operation::kExport:
+      return {&Command::key, &Command::file};
+    case Operation::kImport:
+      return {&Command::file};
+    default:
+      return {&Command::key};
   }
 }
 
-bool ChoosesValues(Option option) {
-  return option == Option::kValue || option == Option::kDefaultValue ||
-         option == Option::kAllValues;
+const char *Described(std::string Command::*positional) {
+  return positional == &Command::key ? "o nome da chave" : "o nome do arquivo";
 }
 
-// Everything after the key: options, each at most once, and the arguments they take.
-ParsedCommandLine ParseOptions(const std::vector<std::string> &args, Command command) {
-  bool seen[std::size(kOptions)] = {};
-  bool values_chosen = false;
-  for (size_t i = 2; i < args.size(); ++i) {
+// The argument of the option at `*i`, which moves onto it. A name is never
+// one of the options, so that `/v /f` lacks its name instead of naming "/f".
+Parsed<std::string> ArgumentOf(const OptionRule &rule, const std::vector<std::string> &args,
+                               size_t *i, Operation operation) {
+  const std::string &option = args[*i];
+  const bool missing =
+      *i + 1 == args.size() || (rule.argument == Argument::kWord && IsAnyOption(args[*i + 1]));
+  if (missing) {
+    return SyntaxError(
+        "falta o argumento de " + option +
+            (rule.option == Option::kValue ? " (para o valor sem nome, use /ve)" : ""),
+        operation);
+  }
+  return args[++*i];
+}
+
+// Everything from `first` on: options, each at most once, and their arguments.
+Parsed<GivenOptions> ReadOptions(const std::vector<std::string> &args, size_t first,
+                                 Operation operation) {
+  GivenOptions given;
+  for (size_t i = first; i < args.size(); ++i) {
     const std::string &arg = args[i];
-    const OptionRule *rule = OptionNamed(arg);
+    const OptionRule *rule = OptionNamed(arg, operation);
     if (rule == nullptr) {
-      return SyntaxError((LooksLikeOption(arg) ? "opção desconhecida: " : "argumento a mais: ") +
-                             arg,
-                         command.operation);
-    }
-    if (!AllowedIn(*rule, command.operation)) {
-      return SyntaxError(arg + " não se usa com " + OperationName(command.operation),
-                         command.operation);
-    }
-    bool &already = seen[rule - kOptions];
-    if (already) return SyntaxError("opção repetida: " + arg, command.operation);
-    already = true;
-    if (ChoosesValues(rule->option)) {
-      if (values_chosen) {
-        return SyntaxError("use só uma das opções /v, /ve e /va", command.operation);
+      if (IsAnyOption(arg)) {
+        return SyntaxError(arg + " não se usa com " + OperationName(operation), operation);
       }
-      values_chosen = true;
+      return SyntaxError(
+          (LooksLikeOption(arg) ? "opção desconhecida: " : "argumento a mais: ") + arg, operation);
     }
+    if (given.count(rule->option) != 0) return SyntaxError("opção repetida: " + arg, operation);
     std::string argument;
-    if (rule->takes_argument) {
-      if (i + 1 == args.size()) return SyntaxError("falta o argumento de " + arg, command.operation);
-      argument = args[++i];
+    if (rule->argument != Argument::kNone) {
+      Parsed<std::string> read = ArgumentOf(*rule, args, &i, operation);
+      if (!read) return Failure{read.why()};
+      argument = *read;
     }
-    Apply(*rule, argument, &command);
+    given[rule->option] = argument;
   }
-  if (command.values == ValueChoice::kNone && (command.type || command.data)) {
-    return SyntaxError("/t e /d pedem /v NOME ou /ve", command.operation);
+  return given;
+}
+
+size_t CountOf(const GivenOptions &given, std::initializer_list<Option> options) {
+  size_t count = 0;
+  for (Option option : options) count += given.count(option);
+  return count;
+}
+
+// Options that exclude each other, and options that need another.
+std::optional<std::string> ConflictIn(const GivenOptions &given) {
+  if (CountOf(given, {Option::kValue, Option::kDefaultValue, Option::kAllValues}) > 1) {
+    return "use só uma das opções /v, /ve e /va";
   }
-  ParsedCommandLine parsed;
-  parsed.command = std::move(command);
-  return parsed;
+  if (CountOf(given, {Option::kView32, Option::kView64}) > 1) {
+    return "use só uma das opções /reg:32 e /reg:64";
+  }
+  const bool chooses_value = CountOf(given, {Option::kValue, Option::kDefaultValue}) > 0;
+  if (!chooses_value && CountOf(given, {Option::kType, Option::kData, Option::kSeparator}) > 0) {
+    return "/t, /d e /s pedem /v NOME ou /ve";
+  }
+  if (given.count(Option::kSeparator) != 0) {
+    const auto type = given.find(Option::kType);
+    if (type == given.end() || strcasecmp(type->second.c_str(), "REG_MULTI_SZ") != 0) {
+      return "/s só se usa com /t REG_MULTI_SZ";
+    }
+    if (CharacterCount(given.at(Option::kSeparator)) != 1) {
+      return "o separador de /s é um só caractere, não \"" + given.at(Option::kSeparator) + "\"";
+    }
+  }
+  const size_t search_options = CountOf(
+      given, {Option::kKeyNamesOnly, Option::kDataOnly, Option::kCaseSensitive, Option::kExact});
+  if (given.count(Option::kFind) == 0 && search_options > 0)
+    return "/k, /d, /c e /e pedem /f TEXTO";
+  if (given.count(Option::kFind) != 0 && chooses_value) return "/f não se usa com /v nem /ve";
+  if (given.count(Option::kFind) != 0 && given.at(Option::kFind).empty()) {
+    return "o texto de /f está vazio";
+  }
+  return std::nullopt;
+}
+
+Search SearchFrom(const GivenOptions &given) {
+  Search search;
+  search.text = given.at(Option::kFind);
+  const bool keys_only = given.count(Option::kKeyNamesOnly) != 0;
+  const bool data_only = given.count(Option::kDataOnly) != 0;
+  if (keys_only || data_only) {
+    search.in_key_names = keys_only;
+    search.in_value_names = false;
+    search.in_data = data_only;
+  }
+  search.case_sensitive = given.count(Option::kCaseSensitive) != 0;
+  search.exact = given.count(Option::kExact) != 0;
+  return search;
+}
+
+void ApplyValueChoice(const GivenOptions &given, Command *command) {
+  if (given.count(Option::kValue) != 0) {
+    command->value_name = given.at(Option::kValue);
+    command->values = command->value_name.empty() ? ValueChoice::kDefault : ValueChoice::kNamed;
+  } else if (given.count(Option::kDefaultValue) != 0) {
+    command->values = ValueChoice::kDefault;
+  } else if (given.count(Option::kAllValues) != 0) {
+    command->values = ValueChoice::kAll;
+  }
+}
+
+std::optional<std::string> Find(const GivenOptions &given, Option option) {
+  const auto found = given.find(option);
+  if (found == given.end()) return std::nullopt;
+  return found->second;
+}
+
+Command Built(Command command, const GivenOptions &given) {
+  ApplyValueChoice(given, &command);
+  command.recursive = given.count(Option::kRecursive) != 0;
+  if (given.count(Option::kFind) != 0) command.search = SearchFrom(given);
+  command.type = Find(given, Option::kType);
+  command.data = Find(given, Option::kData);
+  command.separator = Find(given, Option::kSeparator);
+  command.force = given.count(Option::kForce) != 0;
+  command.overwrite = given.count(Option::kOverwrite) != 0;
+  return command;
+}
+
+Parsed<Request> ParseOperation(Operation operation, const std::vector<std::string> &args) {
+  Command command;
+  command.operation = operation;
+  const std::vector<std::string Command::*> positionals = PositionalsOf(operation);
+  for (size_t i = 0; i < positionals.size(); ++i) {
+    const size_t at = i + 1;
+    if (at >= args.size() || IsAnyOption(args[at])) {
+      return SyntaxError(std::string("falta ") + Described(positionals[i]), operation);
+    }
+    if (positionals[i] == &Command::file && args[at].empty()) {
+      return SyntaxError("o nome do arquivo está vazio", operation);
+    }
+    command.*positionals[i] = args[at];
+  }
+  Parsed<GivenOptions> given = ReadOptions(args, positionals.size() + 1, operation);
+  if (!given) return Failure{given.why()};
+  if (const std::optional<std::string> conflict = ConflictIn(*given)) {
+    return SyntaxError(*conflict, operation);
+  }
+  return Request{Built(std::move(command), *given), ""};
 }
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
-  if (args.empty()) return SyntaxError("falta a operação (QUERY, ADD ou DELETE)", "REG /?");
-  ParsedCommandLine parsed;
-  if (IsHelp(args[0]) && args.size() == 1) {
-    parsed.help = GeneralUsage();
-    return parsed;
+Parsed<Request> ParseCommandLine(const std::vector<std::string> &args) {
+  if (args.empty()) {
+    std::string usage = GeneralUsage();
+    usage.pop_back();  // Fail ends the line
+    return Failure{"sintaxe inválida: falta a operação.\n\n" + usage};
   }
+  if (IsHelp(args[0])) return Request{std::nullopt, GeneralUsage()};
   const std::optional<Operation> operation = OperationNamed(args[0]);
-  if (!operation) return SyntaxError("operação desconhecida: " + args[0], "REG /?");
-  if (args.size() == 2 && IsHelp(args[1])) {
-    parsed.help = UsageOf(*operation);
-    return parsed;
+  if (!operation) {
+    return Failure{"sintaxe inválida: operação desconhecida: " + args[0] +
+                   ".\nDigite \"REG /?\" para ver o uso."};
   }
-  if (args.size() < 2) return SyntaxError("falta o nome da chave", *operation);
-  Command command;
-  command.operation = *operation;
-  command.key = args[1];
-  return ParseOptions(args, std::move(command));
+  if (args.size() >= 2 && IsHelp(args[1])) return Request{std::nullopt, UsageOf(*operation)};
+  return ParseOperation(*operation, args);
 }
+
+}  // namespace reg_tool

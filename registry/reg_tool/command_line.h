@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-enum class Operation { kQuery, kAdd, kDelete };
+#include "parsed.h"
+
+namespace reg_tool {
+
+enum class Operation { kQuery, kAdd, kDelete, kExport, kImport };
 
 // Which values of the key the command is about.
 enum class ValueChoice {
@@ -16,24 +20,40 @@ enum class ValueChoice {
   kAll,      // /va
 };
 
-struct Command {
-  Operation operation = Operation::kQuery;
-  std::string key;  // as typed, root included
-  ValueChoice values = ValueChoice::kNone;
-  std::string value_name;
-  bool recursive = false;           // /s
-  std::optional<std::string> type;  // /t, as typed
-  std::optional<std::string> data;  // /d
-  bool force = false;               // /f
+// query /f: what to look for, where, and how names and data must match it.
+struct Search {
+  std::string text;
+  bool in_key_names = true;
+  bool in_value_names = true;
+  bool in_data = true;
+  bool case_sensitive = false;  // /c
+  bool exact = false;           // /e: the whole name or data, not a part of it
 };
 
-struct ParsedCommandLine {
-  std::optional<Command> command;  // absent when help was asked for or on error
-  std::string help;                // usage text to print, when asked for
-  std::string error;               // why the command line is wrong
+struct Command {
+  Operation operation = Operation::kQuery;
+  std::string key;   // as typed, root included; not for import
+  std::string file;  // export and import
+  ValueChoice values = ValueChoice::kNone;
+  std::string value_name;
+  bool recursive = false;                // query /s
+  std::optional<Search> search;          // query /f
+  std::optional<std::string> type;       // add /t, as typed
+  std::optional<std::string> data;       // add /d
+  std::optional<std::string> separator;  // add /s, between REG_MULTI_SZ items
+  bool force = false;                    // add, delete /f: no question asked
+  bool overwrite = false;                // export /y: replaces the file without asking
+};
+
+// A command to run, or the usage text that was asked for.
+struct Request {
+  std::optional<Command> command;
+  std::string usage;
 };
 
 // `args` are the arguments after the program name.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args);
+Parsed<Request> ParseCommandLine(const std::vector<std::string> &args);
+
+}  // namespace reg_tool
 
 #endif

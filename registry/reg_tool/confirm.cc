@@ -7,7 +7,10 @@
 #include <iostream>
 
 #include "messages.h"
+#include "output.h"
+#include "shown_text.h"
 
+namespace reg_tool {
 namespace {
 
 enum class Answer { kYes, kNo, kUnclear };
@@ -31,24 +34,20 @@ Answer Understand(const std::string &typed) {
 
 }  // namespace
 
-bool Confirm(const std::string &question) {
-  if (isatty(STDIN_FILENO) == 0) {
-    Fail("ninguém pode responder à pergunta \"" + question +
-         "?\" (a entrada não é um terminal); a resposta é não, nada foi alterado. Use /f para "
-         "não perguntar.");
-    return false;
-  }
+bool Confirm(const std::string &question, const std::string &skip_option) {
   // An unclear answer gets the question again; every round reads a line,
   // so the end of the input always ends the asking.
   for (;;) {
-    std::printf("%s (Sim/Não)? ", question.c_str());
-    std::fflush(stdout);
+    PrintNow(Shown(question) + " (Sim/Não)? ");
     std::string line;
     if (!std::getline(std::cin, line)) {
-      std::printf("\n");
-      Fail("nenhuma resposta (fim da entrada); a resposta é não, nada foi alterado.");
+      Print("\n");
+      Fail("nenhuma resposta (fim da entrada); a resposta é não, nada foi alterado. Use " +
+           skip_option + " para não perguntar.");
       return false;
     }
+    // A terminal echoed the answer and its line end; from elsewhere the line is ended here.
+    if (isatty(STDIN_FILENO) == 0) Print("\n");
     switch (Understand(line)) {
       case Answer::kYes:
         return true;
@@ -60,3 +59,5 @@ bool Confirm(const std::string &question) {
     }
   }
 }
+
+}  // namespace reg_tool

@@ -1,5 +1,6 @@
 #include "key_access.h"
 
+namespace reg_tool {
 namespace {
 
 // Names are held as UTF-8 and their limits count UTF-16 units, each of
@@ -9,14 +10,38 @@ constexpr DWORD kKeyNameBuffer = 255 * kBytesPerNameUnit + 1;
 constexpr DWORD kValueNameBuffer = 16383 * kBytesPerNameUnit + 1;
 constexpr DWORD kFirstDataBuffer = 256;
 
-}  // namespace
-
-OpenedKey::~OpenedKey() {
-  if (key_ != nullptr) RegCloseKey(key_);
+// Deletes every key below `key`, deepest first, as RegDeleteKeyA only takes
+// keys without subkeys. A key that vanished meanwhile is already done.
+LONG DeleteSubkeys(HKEY key) {
+  std::vector<std::string> names;
+  LONG result = ListSubkeys(key, &names);
+  for (size_t i = 0; i < names.size() && result == ERROR_SUCCESS; ++i) {
+    {
+      UniqueKey child;
+      result = OpenKey(key, names[i], KEY_READ | DELETE, &child);
+      if (result == ERROR_SUCCESS) result = DeleteSubkeys(child.get());
+    }
+    if (result == ERROR_SUCCESS) result = RegDeleteKeyA(key, names[i].c_str());
+    if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
+  }
+  return result;
 }
 
-LONG OpenKey(const std::string &subkey, REGSAM access, OpenedKey *key) {
-  return RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, access, key->receive());
+}  // namespace
+
+LONG OpenKey(HKEY parent, const std::string &subkey, REGSAM access, UniqueKey *key) {
+  HKEY opened = nullptr;
+  const LONG result = RegOpenKeyExA(parent, subkey.c_str(), 0, access, &opened);
+  if (result == ERROR_SUCCESS) key->reset(opened);
+  return result;
+}
+
+LONG CreateKey(HKEY parent, const std::string &subkey, REGSAM access, UniqueKey *key) {
+  HKEY created = nullptr;
+  const LONG result = RegCreateKeyExA(parent, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                      access, nullptr, &created, nullptr);
+  if (result == ERROR_SUCCESS) key->reset(created);
+  return result;
 }
 
 LONG ListSubkeys(HKEY key, std::vector<std::string> *names) {
@@ -71,3 +96,15 @@ LONG ReadValue(HKEY key, const std::string &name, Value *value) {
     return ERROR_SUCCESS;
   }
 }
+
+LONG DeleteTree(HKEY parent, const std::string &subkey) {
+  LONG result;
+  {
+    UniqueKey key;
+    result = OpenKey(parent, subkey, KEY_READ | DELETE, &key);
+    if (result == ERROR_SUCCESS) result = DeleteSubkeys(key.get());
+  }
+  return result == ERROR_SUCCESS ? RegDeleteKeyA(parent, subkey.c_str()) : result;
+}
+
+}  // namespace reg_tool

@@ -1,5 +1,5 @@
-// Reading keys through the registry API: handles that close themselves, and
-// enumerations that survive names and data of any size.
+// Keys through the registry API: opening them into owners that close them,
+// enumerations that survive names and data of any size, and deleting a tree.
 #ifndef REG_TOOL_KEY_ACCESS_H
 #define REG_TOOL_KEY_ACCESS_H
 
@@ -7,21 +7,9 @@
 #include <vector>
 
 #include "registry.h"
+#include "registry_key.h"
 
-class OpenedKey {
- public:
-  OpenedKey() = default;
-  ~OpenedKey();
-  OpenedKey(const OpenedKey &) = delete;
-  OpenedKey &operator=(const OpenedKey &) = delete;
-
-  HKEY get() const { return key_; }
-  // Where an Open/Create call puts the new handle.
-  HKEY *receive() { return &key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+namespace reg_tool {
 
 struct Value {
   std::string name;
@@ -29,12 +17,18 @@ struct Value {
   std::string bytes;
 };
 
-// Opens HKEY_LOCAL_MACHINE\subkey.
-LONG OpenKey(const std::string &subkey, REGSAM access, OpenedKey *key);
+// Opens or creates `parent`\subkey.
+LONG OpenKey(HKEY parent, const std::string &subkey, REGSAM access, UniqueKey *key);
+LONG CreateKey(HKEY parent, const std::string &subkey, REGSAM access, UniqueKey *key);
 
 // The names of the key's subkeys, in the registry's order.
 LONG ListSubkeys(HKEY key, std::vector<std::string> *names);
 LONG ListValues(HKEY key, std::vector<Value> *values);
 LONG ReadValue(HKEY key, const std::string &name, Value *value);
+
+// Deletes `parent`\subkey with every key below it.
+LONG DeleteTree(HKEY parent, const std::string &subkey);
+
+}  // namespace reg_tool
 
 #endif

@@ -1,28 +1,46 @@
 // reg: reads and edits HKEY_LOCAL_MACHINE from the command line, in the
 // syntax of Windows' reg.exe.
-#include <cstdio>
-
 #include "commands.h"
 #include "messages.h"
+#include "output.h"
 
-int main(int argc, char **argv) {
-  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.command) {
-    if (!parsed.error.empty()) return Fail(parsed.error);
-    std::fputs(parsed.help.c_str(), stdout);
-    return 0;
-  }
-  const Command &command = *parsed.command;
-  KeyName key;
-  const std::string bad_key = ParseKeyName(command.key, &key);
-  if (!bad_key.empty()) return Fail(bad_key + ".");
+namespace reg_tool {
+namespace {
+
+int Run(const Command &command) {
+  if (command.operation == Operation::kImport) return RunImport(command);
+  const Parsed<KeyName> key = ParseKeyName(command.key);
+  if (!key) return Fail(key.why() + ".");
   switch (command.operation) {
     case Operation::kQuery:
-      return RunQuery(command, key);
+      return RunQuery(command, *key);
     case Operation::kAdd:
-      return RunAdd(command, key);
+      return RunAdd(command, *key);
     case Operation::kDelete:
-      return RunDelete(command, key);
+      return RunDelete(command, *key);
+    case Operation::kExport:
+      return RunExport(command, *key);
+    case Operation::kImport:
+      break;
   }
   return 1;
+}
+
+int Main(const std::vector<std::string> &args) {
+  const Parsed<Request> request = ParseCommandLine(args);
+  if (!request) return Fail(request.why());
+  if (!request->command) {
+    Print(request->usage);
+    return 0;
+  }
+  return Run(*request->command);
+}
+
+}  // namespace
+}  // namespace reg_tool
+
+int main(int argc, char **argv) {
+  // What was printed must have reached stdout: a full disk or a closed
+  // output is a failure, even after the command itself succeeded.
+  return reg_tool::CloseOutput(reg_tool::Main(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -1,53 +1,64 @@
 #include "messages.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "output.h"
+#include "registry_store.h"
+
+namespace reg_tool {
 namespace {
+
+using winreg::StoreProblemReason;
 
 constexpr char kSuccessLine[] = "A operação foi concluída com êxito.";
 
-// The store's own rule for where it lives, repeated here because the
-// registry API has no call that tells.
-std::string StoreFile() {
-  const char *folder = std::getenv("WINREG_DIR");
-  const std::string chosen = folder != nullptr && *folder != '\0' ? folder : "/var/lib/winreg";
-  return chosen + "/HKEY_LOCAL_MACHINE.sqlite3";
+std::string DamagedText(const std::string &path) {
+  return "o arquivo do registro " + path +
+         " está danificado ou não é um registro; ele foi deixado como estava, sem nenhuma "
+         "alteração.";
+}
+
+// Why the store itself (its folder or file) could not be used.
+std::string StoreProblemText(const winreg::StoreProblem &problem, RegistryIntent intent) {
+  const std::string &path = problem.path;
+  switch (problem.reason) {
+    case StoreProblemReason::kSymbolicLink:
+      return "o registro não usa " + path +
+             ", que é um link simbólico: ele poderia levar a um arquivo de outro dono.";
+    case StoreProblemReason::kOtherOwner:
+      return "o registro não usa " + path + ", que não pertence ao root nem a este usuário.";
+    case StoreProblemReason::kWritableByOthers:
+      return "o registro não usa " + path +
+             ", que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w).";
+    case StoreProblemReason::kWrongKind:
+      return "o registro não usa " + path +
+             ", que não é uma pasta ou um arquivo comum, como devia ser.";
+    case StoreProblemReason::kNoAccess:
+      return intent == RegistryIntent::kChanging
+                 ? RegistryFailureReason(ERROR_ACCESS_DENIED, intent) + "."
+                 : "acesso negado a " + path + ".";
+    case StoreProblemReason::kDamaged:
+      return DamagedText(path);
+    case StoreProblemReason::kReadOnlyFileSystem:
+      return path + " está num sistema de arquivos somente leitura; nada foi alterado.";
+    case StoreProblemReason::kDiskFull:
+      return "não há espaço livre no disco de " + path + "; nada foi alterado.";
+    case StoreProblemReason::kBusy:
+      return "outro programa está alterando " + path +
+             " há mais tempo do que a espera; tente de novo.";
+    case StoreProblemReason::kInputOutput:
+      return "falha de leitura ou gravação em " + path + ".";
+  }
+  return "o registro não pôde usar " + path + ".";
 }
 
 }  // namespace
 
-std::string RegistryFailureText(LONG code, bool changing) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-      return "a chave ou o valor do registro especificado não foi encontrado.";
-    case ERROR_ACCESS_DENIED:
-      return changing ? "acesso negado. São necessários direitos de administrador (root) para "
-                        "alterar as configurações da máquina."
-                      : "acesso negado ao registro.";
-    case ERROR_BADDB:
-      return "o arquivo do registro " + StoreFile() +
-             " está danificado ou não é um registro; ele foi deixado como estava, sem nenhuma "
-             "alteração.";
-    case ERROR_BAD_PATHNAME:
-      return "nome de chave inválido: entre a raiz e a subchave vai uma só \\.";
-    case ERROR_INVALID_PARAMETER:
-      return "nome inválido: chaves têm até 255 caracteres e valores até 16383.";
-    case ERROR_KEY_DELETED:
-      return "a chave foi excluída por outro programa durante a operação.";
-    case ERROR_BUSY:
-      return "o registro está ocupado por outro programa; tente de novo.";
-    case ERROR_DISK_FULL:
-      return "o disco está cheio.";
-    case ERROR_WRITE_PROTECT:
-      return "o registro está em um sistema de arquivos somente leitura; nada foi alterado.";
-    case ERROR_NOT_ENOUGH_MEMORY:
-      return "memória insuficiente.";
-    case ERROR_REGISTRY_IO_FAILED:
-      return "falha de leitura ou gravação no arquivo do registro " + StoreFile() + ".";
-    default:
-      return "o registro respondeu com o erro " + std::to_string(code) + ".";
+std::string RegistryFailureText(LONG code, RegistryIntent intent) {
+  if (const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem()) {
+    return StoreProblemText(*problem, intent);
   }
+  return RegistryFailureReason(code, intent) + ".";
 }
 
 int Fail(const std::string &text) {
@@ -55,9 +66,11 @@ int Fail(const std::string &text) {
   return 1;
 }
 
-int FailWith(LONG code, bool changing) { return Fail(RegistryFailureText(code, changing)); }
+int FailWith(LONG code, RegistryIntent intent) { return Fail(RegistryFailureText(code, intent)); }
 
 int Succeed() {
-  std::printf("%s\n", kSuccessLine);
+  Print(std::string(kSuccessLine) + "\n");
   return 0;
 }
+
+}  // namespace reg_tool

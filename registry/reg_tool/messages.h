@@ -5,15 +5,21 @@
 #include <string>
 
 #include "registry.h"
+#include "registry_messages.h"
 
-// Why a registry call failed. `changing`: the command meant to change the store.
-std::string RegistryFailureText(LONG code, bool changing);
+namespace reg_tool {
+
+// Why a registry call failed: the store's own problem when it told one, as
+// a sentence.
+std::string RegistryFailureText(LONG code, RegistryIntent intent);
 
 // Prints "ERRO: text" on stderr; returns the exit status of a failure.
 int Fail(const std::string &text);
-int FailWith(LONG code, bool changing);
+int FailWith(LONG code, RegistryIntent intent);
 
-// Prints the line add and delete end with; returns the exit status of success.
+// Prints the line add, delete and the file operations end with; returns the exit status of success.
 int Succeed();
+
+}  // namespace reg_tool
 
 #endif

@@ -1,9 +1,72 @@
 #include "usage.h"
 
+namespace reg_tool {
 namespace {
 
 constexpr char kKeyHelp[] =
     "  CHAVE  HKLM\\SUBCHAVE ou HKEY_LOCAL_MACHINE\\SUBCHAVE (só HKEY_LOCAL_MACHINE existe aqui)\n";
+
+constexpr char kViewHelp[] =
+    "  /reg:32, /reg:64  aceitas para scripts do Windows; aqui há uma só vista do registro\n";
+
+std::string QueryUsage() {
+  return std::string(
+             "REG QUERY CHAVE [/v NOME | /ve] [/s] [/f TEXTO [/k] [/d] [/c] [/e]]\n"
+             "          [/reg:32 | /reg:64]\n\n") +
+         kKeyHelp +
+         "  /v     mostra só o valor NOME\n"
+         "  /ve    mostra só o valor sem nome, (Default)\n"
+         "  /s     percorre todas as subchaves; com /v ou /ve, procura o valor nelas\n"
+         "  /f     procura TEXTO nos nomes das subchaves, nos nomes dos valores e nos dados\n"
+         "  /k     com /f, procura só nos nomes das subchaves\n"
+         "  /d     com /f, procura só nos dados\n"
+         "  /c     com /f, diferencia maiúsculas de minúsculas\n"
+         "  /e     com /f, só o nome ou os dados inteiros iguais a TEXTO\n" +
+         kViewHelp;
+}
+
+std::string AddUsage() {
+  return std::string(
+             "REG ADD CHAVE [/v NOME | /ve] [/t TIPO] [/s SEPARADOR] [/d DADOS] [/f]\n"
+             "        [/reg:32 | /reg:64]\n\n") +
+         kKeyHelp +
+         "  /v     nome do valor a gravar\n"
+         "  /ve    grava o valor sem nome, (Default)\n"
+         "  /t     REG_SZ (padrão) | REG_EXPAND_SZ | REG_MULTI_SZ | REG_BINARY |\n"
+         "         REG_DWORD | REG_QWORD | REG_NONE\n"
+         "  /s     o caractere que separa os itens de REG_MULTI_SZ em DADOS (padrão: \\0)\n"
+         "  /d     os dados: texto; itens de REG_MULTI_SZ separados; dígitos\n"
+         "         hexadecimais para REG_BINARY; decimal ou 0x hexadecimal para\n"
+         "         REG_DWORD e REG_QWORD\n"
+         "  /f     substitui um valor existente sem perguntar\n" +
+         kViewHelp + "Sem /v nem /ve, só cria a chave.\n";
+}
+
+std::string DeleteUsage() {
+  return std::string("REG DELETE CHAVE [/v NOME | /ve | /va] [/f] [/reg:32 | /reg:64]\n\n") +
+         kKeyHelp +
+         "  /v     exclui o valor NOME\n"
+         "  /ve    exclui o valor sem nome, (Default)\n"
+         "  /va    exclui todos os valores da chave\n"
+         "  /f     exclui sem perguntar\n" +
+         kViewHelp + "Sem /v, /ve nem /va, exclui a chave com todas as suas subchaves.\n";
+}
+
+std::string ExportUsage() {
+  return std::string("REG EXPORT CHAVE ARQUIVO [/y] [/reg:32 | /reg:64]\n\n") + kKeyHelp +
+         "  ARQUIVO  o arquivo .reg a gravar (Unicode, como o do regedit), com a chave\n"
+         "           e todas as suas subchaves\n"
+         "  /y       substitui um arquivo existente sem perguntar\n" +
+         kViewHelp;
+}
+
+std::string ImportUsage() {
+  return std::string("REG IMPORT ARQUIVO [/reg:32 | /reg:64]\n\n") +
+         "  ARQUIVO  um arquivo .reg (\"Windows Registry Editor Version 5.00\" ou \"REGEDIT4\")\n"
+         "           com chaves de HKEY_LOCAL_MACHINE; ele é lido e conferido inteiro antes,\n"
+         "           e aplicado todo ou nada\n" +
+         kViewHelp;
+}
 
 }  // namespace
 
@@ -15,6 +78,10 @@ const char *OperationName(Operation operation) {
       return "ADD";
     case Operation::kDelete:
       return "DELETE";
+    case Operation::kExport:
+      return "EXPORT";
+    case Operation::kImport:
+      return "IMPORT";
   }
   return "";
 }
@@ -22,37 +89,27 @@ const char *OperationName(Operation operation) {
 std::string GeneralUsage() {
   return "REG operação [parâmetros]\n"
          "\n"
-         "  operação  QUERY | ADD | DELETE\n"
+         "  operação  QUERY | ADD | DELETE | EXPORT | IMPORT\n"
          "\n"
          "Código de saída: 0 em caso de sucesso, 1 em caso de falha.\n"
-         "Para ajuda sobre uma operação, digite \"REG operação /?\", por exemplo \"REG QUERY /?\".\n";
+         "Para ajuda sobre uma operação, digite \"REG operação /?\", por exemplo \"REG QUERY "
+         "/?\".\n";
 }
 
 std::string UsageOf(Operation operation) {
   switch (operation) {
     case Operation::kQuery:
-      return std::string("REG QUERY CHAVE [/v NOME | /ve] [/s]\n\n") + kKeyHelp +
-             "  /v     mostra só o valor NOME\n"
-             "  /ve    mostra só o valor sem nome, (Default)\n"
-             "  /s     percorre todas as subchaves; com /v ou /ve, procura o valor nelas\n";
+      return QueryUsage();
     case Operation::kAdd:
-      return std::string("REG ADD CHAVE [/v NOME | /ve] [/t TIPO] [/d DADOS] [/f]\n\n") + kKeyHelp +
-             "  /v     nome do valor a gravar\n"
-             "  /ve    grava o valor sem nome, (Default)\n"
-             "  /t     REG_SZ (padrão) | REG_EXPAND_SZ | REG_MULTI_SZ | REG_BINARY |\n"
-             "         REG_DWORD | REG_QWORD | REG_NONE\n"
-             "  /d     os dados: texto; \\0 separa os itens de REG_MULTI_SZ; dígitos\n"
-             "         hexadecimais para REG_BINARY; decimal ou 0x hexadecimal para\n"
-             "         REG_DWORD e REG_QWORD\n"
-             "  /f     substitui um valor existente sem perguntar\n"
-             "Sem /v nem /ve, só cria a chave.\n";
+      return AddUsage();
     case Operation::kDelete:
-      return std::string("REG DELETE CHAVE [/v NOME | /ve | /va] [/f]\n\n") + kKeyHelp +
-             "  /v     exclui o valor NOME\n"
-             "  /ve    exclui o valor sem nome, (Default)\n"
-             "  /va    exclui todos os valores da chave\n"
-             "  /f     exclui sem perguntar\n"
-             "Sem /v, /ve nem /va, exclui a chave com todas as suas subchaves.\n";
+      return DeleteUsage();
+    case Operation::kExport:
+      return ExportUsage();
+    case Operation::kImport:
+      return ImportUsage();
   }
   return "";
 }
+
+}  // namespace reg_tool

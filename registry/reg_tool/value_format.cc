@@ -3,6 +3,7 @@
 
 #include "value_text.h"
 
+namespace reg_tool {
 namespace {
 
 struct TypeNameEntry {
@@ -56,7 +57,8 @@ std::string Hex(const std::string &bytes) {
 
 uint64_t LittleEndian(const std::string &bytes) {
   uint64_t number = 0;
-  for (size_t i = bytes.size(); i-- > 0;) number = number << 8 | static_cast<unsigned char>(bytes[i]);
+  for (size_t i = bytes.size(); i-- > 0;)
+    number = number << 8 | static_cast<unsigned char>(bytes[i]);
   return number;
 }
 
@@ -99,3 +101,5 @@ std::string FormatData(DWORD type, const std::string &bytes) {
       return Hex(bytes);
   }
 }
+
+}  // namespace reg_tool

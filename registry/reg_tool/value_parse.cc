@@ -5,8 +5,10 @@
 #include <limits>
 #include <vector>
 
+#include "hex_digit.h"
 #include "value_text.h"
 
+namespace reg_tool {
 namespace {
 
 struct WritableType {
@@ -20,57 +22,54 @@ constexpr WritableType kWritableTypes[] = {
     {"REG_NONE", REG_NONE},
 };
 
-constexpr char kItemSeparator[] = "\\0";
-
 // Text is stored as reg.exe stores it: its bytes and one NUL.
 std::string TextBytes(const std::string &text) { return text + '\0'; }
 
-std::optional<std::string> MultiTextBytes(const std::string &text, std::string *error) {
+Parsed<std::string> MultiTextBytes(const std::string &text, const std::string &separator) {
   std::vector<std::string> items;
   for (size_t start = 0; !text.empty();) {
-    const size_t end = text.find(kItemSeparator, start);
+    const size_t end = text.find(separator, start);
     items.push_back(text.substr(start, end - start));
     if (end == std::string::npos) break;
-    start = end + 2;
+    start = end + separator.size();
   }
   std::string bytes;
   for (const std::string &item : items) {
     if (item.empty()) {
-      *error = "REG_MULTI_SZ não aceita itens vazios (\\0\\0, ou \\0 no início ou no fim)";
-      return std::nullopt;
+      return Failure{"REG_MULTI_SZ não aceita itens vazios (" + separator + separator + ", ou " +
+                     separator + " no início ou no fim)"};
     }
     bytes += TextBytes(item);
   }
   return bytes + '\0';
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> BinaryBytes(const std::string &text, std::string *error) {
+Parsed<std::string> BinaryBytes(const std::string &text) {
   std::string bytes;
   for (size_t i = 0; i < text.size(); i += 2) {
     const int high = HexDigit(text[i]);
     const int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
     if (high < 0 || low < 0) {
-      *error = "REG_BINARY pede pares de dígitos hexadecimais, como 0A1B, não \"" + text + "\"";
-      return std::nullopt;
+      return Failure{"REG_BINARY pede pares de dígitos hexadecimais, como 0A1B, não \"" + text +
+                     "\""};
     }
     bytes += static_cast<char>(high * 16 + low);
   }
   return bytes;
 }
 
-// Decimal, or hex after 0x; no sign, no spaces, nothing after the digits.
+bool AllDigits(const std::string &digits, bool hex) {
+  for (char c : digits) {
+    if (HexDigit(c) < 0 || (!hex && c > '9')) return false;
+  }
+  return !digits.empty();
+}
+
+// Decimal, or hex after one 0x; no sign, no spaces, nothing but digits.
 std::optional<unsigned long long> ParseNumber(const std::string &text, unsigned long long max) {
-  if (text.empty()) return 0;
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   const std::string digits = hex ? text.substr(2) : text;
-  if (digits.empty() || HexDigit(digits[0]) < 0 || (!hex && digits[0] > '9')) return std::nullopt;
+  if (!AllDigits(digits, hex)) return std::nullopt;
   errno = 0;
   char *end = nullptr;
   const unsigned long long number = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
@@ -79,17 +78,16 @@ std::optional<unsigned long long> ParseNumber(const std::string &text, unsigned 
 }
 
 template <typename Number>
-std::optional<std::string> NumberBytes(const std::string &text, const char *type_name,
-                                       std::string *error) {
+Parsed<std::string> NumberBytes(const std::string &text, const char *type_name) {
   const auto number = ParseNumber(text, std::numeric_limits<Number>::max());
   if (!number) {
-    *error = std::string(type_name) + " pede um número de 0 a " +
-             std::to_string(std::numeric_limits<Number>::max()) +
-             " (decimal ou 0x hexadecimal), não \"" + text + "\"";
-    return std::nullopt;
+    return Failure{std::string(type_name) + " pede um número de 0 a " +
+                   std::to_string(std::numeric_limits<Number>::max()) +
+                   " (decimal ou 0x hexadecimal), não \"" + text + "\""};
   }
   std::string bytes;
-  for (size_t i = 0; i < sizeof(Number); ++i) bytes += static_cast<char>((*number >> (8 * i)) & 0xFF);
+  for (size_t i = 0; i < sizeof(Number); ++i)
+    bytes += static_cast<char>((*number >> (8 * i)) & 0xFF);
   return bytes;  // little-endian, as the registry keeps numbers
 }
 
@@ -102,17 +100,22 @@ std::optional<DWORD> TypeNamed(const std::string &name) {
   return std::nullopt;
 }
 
-std::optional<std::string> EncodeData(DWORD type, const std::string &text, std::string *error) {
+Parsed<std::string> EncodeData(DWORD type, const std::optional<std::string> &data,
+                               const std::string &separator) {
+  const bool number = type == REG_DWORD || type == REG_QWORD;
+  const std::string text = data.value_or(number ? "0" : "");
   switch (type) {
     case REG_MULTI_SZ:
-      return MultiTextBytes(text, error);
+      return MultiTextBytes(text, separator);
     case REG_BINARY:
-      return BinaryBytes(text, error);
+      return BinaryBytes(text);
     case REG_DWORD:
-      return NumberBytes<uint32_t>(text, "REG_DWORD", error);
+      return NumberBytes<uint32_t>(text, "REG_DWORD");
     case REG_QWORD:
-      return NumberBytes<uint64_t>(text, "REG_QWORD", error);
+      return NumberBytes<uint64_t>(text, "REG_QWORD");
     default:  // REG_SZ, REG_EXPAND_SZ and REG_NONE hold the text as given
       return TextBytes(text);
   }
 }
+
+}  // namespace reg_tool

@@ -13,7 +13,8 @@ namespace {
 constexpr char kOk[] = "A operação foi concluída com êxito.\n";
 constexpr char kNotFound[] =
     "ERRO: a chave ou o valor do registro especificado não foi encontrado.\n";
-constexpr char kNobodyToAnswer[] = "ninguém pode responder";
+constexpr char kNoAnswer[] = "nenhuma resposta (fim da entrada)";
+constexpr char kCancelled[] = "A operação foi cancelada; nada foi alterado.";
 
 struct Step {
   std::vector<std::string> args;
@@ -71,6 +72,18 @@ std::string OneValue(const std::string &key, const std::string &line) {
   return "\n" + key + "\n    " + line + "\n\n";
 }
 
+// reg query HKLM\SOFTWARE\vandrel /f kest /s: a key's name, a value's data, an expandable text's.
+const std::string kSearchKestListing = R"(
+HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\kest
+HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\kest\1.0.0
+    server    REG_SZ    kest.example
+
+HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\types
+    caminho    REG_EXPAND_SZ    %HOME%\kest
+
+Fim da pesquisa: 3 correspondência(s) encontrada(s).
+)";
+
 Step Query(std::vector<std::string> args, std::string out) {
   args.insert(args.begin(), "query");
   return {args, std::move(out), "", 0};
@@ -81,6 +94,26 @@ Step Fails(std::vector<std::string> args, std::string err) {
 }
 
 Step Succeeds(std::vector<std::string> args) { return {std::move(args), kOk, "", 0}; }
+
+// Stdin is a pipe that holds `input`, as in a batch file.
+Step Piped(std::vector<std::string> args, std::string input, std::string out, std::string err,
+           int status) {
+  return {std::move(args), std::move(out), std::move(err), status, false, std::move(input)};
+}
+
+Step UsagePrefix(std::vector<std::string> args, std::string first_line) {
+  return {std::move(args), std::move(first_line) + "\n", "", 0, true};
+}
+
+// A question answered from a pipe: no echo, so reg ends its line.
+const std::string kReplaceServer = "O valor server já existe. Substituir (Sim/Não)? \n";
+const std::string kServerKept = OneValue(kKestFull, "server    REG_SZ    kest.example");
+const std::string kServerReplaced = OneValue(kKestFull, "server    REG_SZ    novo.example");
+const std::vector<std::string> kAddServer = {"add", kKest, "/v", "server", "/d", "novo.example"};
+
+std::string EndOfSearch(int matches) {
+  return "Fim da pesquisa: " + std::to_string(matches) + " correspondência(s) encontrada(s).\n";
+}
 
 const CommandCase kCases[] = {
     // Query: layout, names, spellings.
@@ -120,11 +153,12 @@ const CommandCase kCases[] = {
      {Fails({"query", "HKLM\\" + std::string(256, 'k')}, "nome inválido")}},
 
     // Bad command lines.
-    {"NoOperation", {Fails({}, "sintaxe inválida: falta a operação")}},
+    {"NoOperationShowsTheUsageOnStderr",
+     {Fails({}, "ERRO: sintaxe inválida: falta a operação.\n\nREG operação [parâmetros]\n")}},
     {"UnknownOperation", {Fails({"copy", "HKLM\\a", "HKLM\\b"}, "operação desconhecida: copy")}},
     {"NoKey", {Fails({"query"}, "falta o nome da chave")}},
     {"UnknownOption", {Fails({"query", "HKLM", "/x"}, "opção desconhecida: /x")}},
-    {"OptionOfAnotherOperation", {Fails({"query", "HKLM", "/f"}, "/f não se usa com QUERY")}},
+    {"OptionOfAnotherOperation", {Fails({"query", "HKLM", "/y"}, "/y não se usa com QUERY")}},
     {"AllValuesIsOnlyForDelete", {Fails({"add", "HKLM\\x", "/va"}, "/va não se usa com ADD")}},
     {"ValueOptionWithoutItsName", {Fails({"query", "HKLM", "/v"}, "falta o argumento de /v")}},
     {"TwoValueChoices",
@@ -132,10 +166,66 @@ const CommandCase kCases[] = {
     {"RepeatedOption", {Fails({"add", "HKLM\\x", "/f", "/F"}, "opção repetida: /F")}},
     {"ExtraArgument", {Fails({"query", "HKLM", "extra"}, "argumento a mais: extra")}},
     {"DataWithoutAValueName",
-     {Fails({"add", "HKLM\\SOFTWARE\\x", "/d", "1"}, "/t e /d pedem /v NOME ou /ve"),
+     {Fails({"add", "HKLM\\SOFTWARE\\x", "/d", "1"}, "/t, /d e /s pedem /v NOME ou /ve"),
       Fails({"query", "HKLM\\SOFTWARE\\x"}, kNotFound)}},
-    {"HelpOfTheTool", {{{"/?"}, "REG operação [parâmetros]\n", "", 0, true}}},
-    {"HelpOfAnOperation", {{{"delete", "-?"}, "REG DELETE CHAVE [/v NOME | /ve | /va] [/f]\n", "", 0, true}}},
+    {"ValueOptionTakesNoOptionForItsName",
+     {Fails({"add", "HKLM\\SOFTWARE\\x", "/v", "/f"},
+            "falta o argumento de /v (para o valor sem nome, use /ve)"),
+      Fails({"query", "HKLM\\SOFTWARE\\x"}, kNotFound)}},
+    {"SearchTextIsNoOption", {Fails({"query", "HKLM", "/f", "/k"}, "falta o argumento de /f")}},
+    {"ExportWithoutAFile", {Fails({"export", kKest}, "falta o nome do arquivo")}},
+    {"ExportToAnEmptyName", {Fails({"export", kKest, ""}, "o nome do arquivo está vazio")}},
+    {"ImportWithoutAFile", {Fails({"import", "/reg:32"}, "falta o nome do arquivo")}},
+    {"KeyIsNoOption", {Fails({"add", "/v", "x"}, "falta o nome da chave")}},
+
+    // Help: on stdout with status 0; reg alone shows the usage on stderr.
+    {"HelpOfTheToolWithSlash", {UsagePrefix({"/?"}, "REG operação [parâmetros]")}},
+    {"HelpOfTheToolWithDash", {UsagePrefix({"-?"}, "REG operação [parâmetros]")}},
+    {"HelpOfTheToolWithH", {UsagePrefix({"-h"}, "REG operação [parâmetros]")}},
+    {"HelpOfTheToolWithLongOption", {UsagePrefix({"--help"}, "REG operação [parâmetros]")}},
+    {"HelpOfQuery",
+     {UsagePrefix({"QUERY", "/?"},
+                  "REG QUERY CHAVE [/v NOME | /ve] [/s] [/f TEXTO [/k] [/d] [/c] [/e]]")}},
+    {"HelpOfAdd",
+     {UsagePrefix({"add", "-h"},
+                  "REG ADD CHAVE [/v NOME | /ve] [/t TIPO] [/s SEPARADOR] [/d DADOS] [/f]")}},
+    {"HelpOfDelete",
+     {UsagePrefix({"delete", "-?"},
+                  "REG DELETE CHAVE [/v NOME | /ve | /va] [/f] [/reg:32 | /reg:64]")}},
+    {"HelpOfExport",
+     {UsagePrefix({"export", "--help"}, "REG EXPORT CHAVE ARQUIVO [/y] [/reg:32 | /reg:64]")}},
+    {"HelpOfImport", {UsagePrefix({"import", "/?"}, "REG IMPORT ARQUIVO [/reg:32 | /reg:64]")}},
+
+    // The 32- and 64-bit views of reg.exe are one here.
+    {"QueryIn32BitView",
+     {Query({kKest, "/v", "server", "/reg:32"}, kServerKept),
+      Query({kKest, "/REG:64", "/v", "server"}, kServerKept)}},
+    {"AddAndDeleteInEitherView",
+     {Succeeds({"add", kKest, "/v", "porta", "/d", "1", "/reg:64"}),
+      Query({kKest, "/v", "porta", "/reg:32"}, OneValue(kKestFull, "porta    REG_SZ    1")),
+      Succeeds({"delete", kKest, "/v", "porta", "/f", "/reg:32"}),
+      Fails({"query", kKest, "/v", "porta"}, kNotFound)}},
+    {"ExportInEitherView",
+     {Succeeds({"export", kKest, "/dev/null", "/reg:32"}),
+      Succeeds({"export", kKest, "/dev/null", "/reg:64"})}},
+    {"OnlyOneView",
+     {Fails({"query", kKest, "/reg:32", "/reg:64"}, "use só uma das opções /reg:32 e /reg:64")}},
+    {"NoOtherView", {Fails({"query", kKest, "/reg:16"}, "opção desconhecida: /reg:16")}},
+
+    // Keys typed wrong: each says what is wrong.
+    {"KeyWithForwardSlashes",
+     {Fails({"query", "HKLM/SOFTWARE/vandrel"},
+            "ERRO: a chave HKLM/SOFTWARE/vandrel separa as suas partes com /; use \\, como em "
+            "HKLM\\SOFTWARE.\n")}},
+    {"KeyWhoseBackslashesTheShellAte",
+     {Fails({"add", "HKLMSOFTWAREvandrel", "/v", "a", "/d", "b", "/f"},
+            "ERRO: a chave HKLMSOFTWAREvandrel não tem \\ depois da raiz HKLM; se ela foi "
+            "digitada no shell sem aspas, ele tirou as barras invertidas: ponha a chave entre "
+            "aspas simples, como em 'HKLM\\SOFTWARE\\...'.\n")}},
+    {"LongRootWhoseBackslashesTheShellAte",
+     {Fails({"query", "HKEY_LOCAL_MACHINESOFTWARE"}, "não tem \\ depois da raiz HKEY_LOCAL_MACHINE")}},
+    {"EmptyKey",
+     {Fails({"query", ""}, "ERRO: o nome da chave está vazio; escreva-o como HKLM\\SUBCHAVE.\n")}},
 
     // Data that does not fit its type changes nothing.
     {"UnknownType",
@@ -149,6 +239,18 @@ const CommandCase kCases[] = {
     {"DwordTooLarge",
      {Fails({"add", kKest, "/v", "a", "/t", "REG_DWORD", "/d", "4294967296"}, "REG_DWORD pede"),
       Fails({"query", kKest, "/v", "a"}, kNotFound)}},
+    {"DwordWithTwoHexPrefixes",
+     {Fails({"add", kKest, "/v", "a", "/t", "REG_DWORD", "/d", "0x0x10"},
+            "REG_DWORD pede um número de 0 a 4294967295 (decimal ou 0x hexadecimal), não "
+            "\"0x0x10\""),
+      Fails({"query", kKest, "/v", "a"}, kNotFound)}},
+    {"EmptyDword",
+     {Fails({"add", kKest, "/v", "a", "/t", "REG_DWORD", "/d", ""}, "REG_DWORD pede um número"),
+      Fails({"query", kKest, "/v", "a"}, kNotFound)}},
+    {"EmptyQword",
+     {Fails({"add", kKest, "/v", "a", "/t", "REG_QWORD", "/d", ""}, "REG_QWORD pede um número")}},
+    {"HexPrefixWithoutDigits",
+     {Fails({"add", kKest, "/v", "a", "/t", "REG_QWORD", "/d", "0x"}, "REG_QWORD pede um número")}},
     {"NegativeQword",
      {Fails({"add", kKest, "/v", "a", "/t", "REG_QWORD", "/d", "-1"}, "REG_QWORD pede")}},
     {"BinaryWithAnOddDigit",
@@ -190,12 +292,40 @@ const CommandCase kCases[] = {
     {"AddOfANewValueNeedsNoAnswer",
      {Succeeds({"add", kKest, "/v", "porta", "/t", "REG_DWORD", "/d", "8080"}),
       Query({kKest, "/v", "porta"}, OneValue(kKestFull, "porta    REG_DWORD    0x1f90"))}},
-    {"AddOverExistingValueWithNobodyToAnswer",
-     {Fails({"add", kKest, "/v", "server", "/d", "novo.example"}, kNobodyToAnswer),
-      Query({kKest, "/v", "server"}, OneValue(kKestFull, "server    REG_SZ    kest.example"))}},
-    {"AddTakesNoAnswerFromAPipe",
-     {{{"add", kKest, "/v", "server", "/d", "novo.example"}, "", kNobodyToAnswer, 1, false, "s\n"},
-      Query({kKest, "/v", "server"}, OneValue(kKestFull, "server    REG_SZ    kest.example"))}},
+    {"AddOverExistingValueAtTheEndOfInput",
+     {Piped(kAddServer, "", kReplaceServer, kNoAnswer, 1),
+      Query({kKest, "/v", "server"}, kServerKept)}},
+    {"AddTakesYesFromAPipe",
+     {Piped(kAddServer, "y\n", kReplaceServer + kOk, "", 0),
+      Query({kKest, "/v", "server"}, kServerReplaced)}},
+    {"AddTakesSimWithoutALineEnd",
+     {Piped(kAddServer, "Sim", kReplaceServer + kOk, "", 0),
+      Query({kKest, "/v", "server"}, kServerReplaced)}},
+    {"AddTakesNoFromAPipe",
+     {Piped(kAddServer, "n\n", kReplaceServer, kCancelled, 1),
+      Query({kKest, "/v", "server"}, kServerKept)}},
+    {"AddAsksAgainAfterAnUnclearAnswerFromAPipe",
+     {Piped(kAddServer, "talvez\ns\n", kReplaceServer + kReplaceServer + kOk, "", 0),
+      Query({kKest, "/v", "server"}, kServerReplaced)}},
+    {"AddStopsAskingAtTheEndOfInput",
+     {Piped(kAddServer, "talvez\n", kReplaceServer + kReplaceServer, kNoAnswer, 1),
+      Query({kKest, "/v", "server"}, kServerKept)}},
+
+    // REG_MULTI_SZ items parted by a separator of one's own.
+    {"AddMultiStringWithASeparator",
+     {Succeeds({"add", kKest, "/v", "m", "/t", "REG_MULTI_SZ", "/s", ",", "/d", "um,dois\\0três"}),
+      Query({kKest, "/v", "m"}, OneValue(kKestFull, "m    REG_MULTI_SZ    um\\0dois\\0três"))}},
+    {"AddMultiStringWithANonAsciiSeparator",
+     {Succeeds({"add", kKest, "/v", "m", "/t", "REG_MULTI_SZ", "/s", "§", "/d", "a§b"}),
+      Query({kKest, "/v", "m"}, OneValue(kKestFull, "m    REG_MULTI_SZ    a\\0b"))}},
+    {"SeparatorIsOneCharacter",
+     {Fails({"add", kKest, "/v", "m", "/t", "REG_MULTI_SZ", "/s", ",,", "/d", "a,,b"},
+            "o separador de /s é um só caractere, não \",,\"")}},
+    {"SeparatorOnlyForMultiStrings",
+     {Fails({"add", kKest, "/v", "m", "/s", ",", "/d", "a,b"}, "/s só se usa com /t REG_MULTI_SZ")}},
+    {"SeparatorLeavesNoEmptyItem",
+     {Fails({"add", kKest, "/v", "m", "/t", "REG_MULTI_SZ", "/s", ",", "/d", "a,"},
+            "REG_MULTI_SZ não aceita itens vazios (,,, ou , no início ou no fim)")}},
 
     // Delete.
     {"DeleteOneValue",
@@ -218,14 +348,60 @@ const CommandCase kCases[] = {
     {"DeleteOfAMissingValue", {Fails({"delete", kKest, "/v", "porta", "/f"}, kNotFound)}},
     {"DeleteOfTheRoot",
      {Fails({"delete", "HKLM", "/f"}, "a raiz HKEY_LOCAL_MACHINE não pode ser excluída")}},
-    {"DeleteOfAKeyWithNobodyToAnswer",
-     {Fails({"delete", "HKLM\\SOFTWARE\\vandrel"}, kNobodyToAnswer),
+    {"DeleteOfAKeyAtTheEndOfInput",
+     {Piped({"delete", "HKLM\\SOFTWARE\\vandrel"}, "",
+            "Excluir permanentemente a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel e todas as "
+            "suas subchaves (Sim/Não)? \n",
+            kNoAnswer, 1),
       Query({"HKLM\\SOFTWARE\\vandrel", "/s"}, kTreeListing)}},
-    {"DeleteOfAValueWithNobodyToAnswer",
-     {Fails({"delete", kKest, "/v", "server"}, kNobodyToAnswer),
+    {"DeleteOfAKeyOnYesFromAPipe",
+     {Piped({"delete", "HKLM\\SOFTWARE\\vandrel"}, "s\n",
+            "Excluir permanentemente a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel e todas as "
+            "suas subchaves (Sim/Não)? \n" + std::string(kOk),
+            "", 0),
+      Fails({"query", "HKLM\\SOFTWARE\\vandrel"}, kNotFound)}},
+    {"DeleteOfAValueAtTheEndOfInput",
+     {Piped({"delete", kKest, "/v", "server"}, "",
+            "Excluir o valor server da chave " + kKestFull + " (Sim/Não)? \n", kNoAnswer, 1),
       Query({kKest}, kKestListing)}},
-    {"DeleteOfAllValuesWithNobodyToAnswer",
-     {Fails({"delete", kKest, "/va"}, kNobodyToAnswer), Query({kKest}, kKestListing)}},
+    {"DeleteOfAllValuesAtTheEndOfInput",
+     {Piped({"delete", kKest, "/va"}, "",
+            "Excluir todos os valores da chave " + kKestFull + " (Sim/Não)? \n", kNoAnswer, 1),
+      Query({kKest}, kKestListing)}},
+
+    // Query /f: key names, value names and data, as reg.exe searches them.
+    {"SearchOneKey",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/f", "kest"},
+            "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\n" + EndOfSearch(1))}},
+    {"SearchTheTree",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/f", "KEST", "/s"}, kSearchKestListing)}},
+    {"SearchKeyNamesOnly",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/f", "kest", "/s", "/k"},
+            "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\n" + EndOfSearch(1))}},
+    {"SearchDataOnly",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/f", "kest", "/s", "/d"},
+            "\n" + kKestFull + "\n    server    REG_SZ    kest.example\n\n" +
+                "HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\types\n"
+                "    caminho    REG_EXPAND_SZ    %HOME%\\kest\n\n" +
+                EndOfSearch(2))}},
+    {"SearchValueNames",
+     {Query({"HKLM\\SOFTWARE", "/s", "/f", "COUN"},
+            OneValue(kKestFull + "\\plugins", "count    REG_DWORD    0x3") + EndOfSearch(1))}},
+    {"SearchDataAsQueryShowsIt",
+     {Query({"HKLM\\SOFTWARE", "/s", "/f", "0x3", "/d"},
+            OneValue(kKestFull + "\\plugins", "count    REG_DWORD    0x3") + EndOfSearch(1))}},
+    {"SearchCaseSensitive",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/f", "KEST", "/s", "/c"}, "\n" + EndOfSearch(0))}},
+    {"SearchExact",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/f", "kest.example", "/e"},
+            "\n" + kKestFull + "\n    server    REG_SZ    kest.example\n\n" + EndOfSearch(1)),
+      Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/f", "kest.exampl", "/e"},
+            "\n" + EndOfSearch(0))}},
+    {"SearchOptionsNeedTheText",
+     {Fails({"query", kKest, "/s", "/k"}, "/k, /d, /c e /e pedem /f TEXTO")}},
+    {"SearchForNothing", {Fails({"query", kKest, "/f", ""}, "o texto de /f está vazio")}},
+    {"SearchIsNotForOneValue",
+     {Fails({"query", kKest, "/f", "x", "/v", "server"}, "/f não se usa com /v nem /ve")}},
 };
 
 void PrintTo(const CommandCase &test, std::ostream *out) { *out << test.name; }

@@ -1,6 +1,7 @@
 // Stores reg must not change: a damaged file, and a store the user may only read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -8,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "reg_files.h"
 #include "reg_run.h"
 #include "registry_view.h"
 #include "temp_store.h"
@@ -18,6 +20,17 @@ using test_support::ProcessResult;
 using test_support::TempStore;
 
 const std::string kKest = std::string("HKLM\\") + kKestKey;
+
+// A .reg file every user may read, for the whole run.
+std::string ReadableRegFile() {
+  static const ScratchFolder folder;
+  chmod(folder.path().c_str(), 0755);
+  const std::string path = folder.File("kest.reg");
+  WriteFile(path, AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0]\n"
+                              "\"server\"=\"novo.example\"\n"));
+  chmod(path.c_str(), 0644);
+  return path;
+}
 
 // Every kind of command, each one that would change the store forced with /f
 // but one per operation left to ask.
@@ -33,9 +46,13 @@ const std::vector<std::string> kEveryCommand[] = {
     {"delete", kKest, "/va", "/f"},
     {"delete", "HKLM\\SOFTWARE\\vandrel", "/f"},
     {"delete", "HKLM\\SOFTWARE\\vandrel"},
+    {"export", "HKLM\\SOFTWARE", "/dev/null"},
+    {"import", ReadableRegFile()},
 };
 
-bool Changes(const std::vector<std::string> &command) { return command[0] != "query"; }
+bool Changes(const std::vector<std::string> &command) {
+  return command[0] != "query" && command[0] != "export";
+}
 
 void WriteFile(const std::string &path, const std::string &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -125,12 +142,14 @@ TEST_P(RegAsAnUnprivilegedUser, ReadsButChangesNothing) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "ERRO: acesso negado. São necessários direitos de administrador (root) para alterar "
+              "ERRO: acesso negado; são necessários direitos de administrador (root) para alterar "
               "as configurações da máquina.\n");
   } else {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("HKEY_LOCAL_MACHINE"), std::string::npos) << run.out;
+    const bool exported = GetParam()[0] == "export";
+    EXPECT_NE(run.out.find(exported ? "concluída com êxito" : "HKEY_LOCAL_MACHINE"), std::string::npos)
+        << run.out;
   }
   EXPECT_TRUE(store.FileBytes() == bytes_before) << "the store file was changed";
   EXPECT_EQ(test_support::DumpKey("SOFTWARE"), tree_before);
@@ -152,5 +171,75 @@ TEST(RegAsAnUnprivilegedUser, SeesWhatRootStored) {
             "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0\n"
             "    server    REG_SZ    kest.example\n\n");
 }
+
+// A store folder or file that someone else could have put or changed is not
+// used; reg names it and says why.
+enum class Refusal { kFolderIsALink, kFolderWritableByAll, kFileOfAnotherUser, kFileIsAPipe };
+
+struct RefusedCase {
+  const char *name;
+  Refusal refusal;
+  std::string why;  // after "ERRO: o registro não usa PATH, "
+};
+
+void PrintTo(const RefusedCase &test, std::ostream *out) { *out << test.name; }
+
+const RefusedCase kRefusedStores[] = {
+    {"FolderIsALink", Refusal::kFolderIsALink,
+     "que é um link simbólico: ele poderia levar a um arquivo de outro dono."},
+    {"FolderWritableByAll", Refusal::kFolderWritableByAll,
+     "que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w)."},
+    {"FileOfAnotherUser", Refusal::kFileOfAnotherUser, "que não pertence ao root nem a este usuário."},
+    {"FileIsAPipe", Refusal::kFileIsAPipe, "que não é uma pasta ou um arquivo comum, como devia ser."},
+};
+
+// Makes the store refusable; returns the path reg must name.
+std::string Refusable(Refusal refusal, const TempStore &store) {
+  switch (refusal) {
+    case Refusal::kFolderIsALink: {
+      const std::string real = store.folder() + ".real";
+      EXPECT_EQ(mkdir(real.c_str(), 0755), 0);
+      EXPECT_EQ(symlink(real.c_str(), store.folder().c_str()), 0);
+      return store.folder();
+    }
+    case Refusal::kFolderWritableByAll:
+      EXPECT_EQ(chmod(store.folder().c_str(), 0777), 0);
+      return store.folder();
+    case Refusal::kFileOfAnotherUser:
+      EXPECT_EQ(chown(store.file().c_str(), 65534, 65534), 0);
+      return store.file();
+    case Refusal::kFileIsAPipe:
+      EXPECT_EQ(unlink(store.file().c_str()), 0);
+      EXPECT_EQ(mkfifo(store.file().c_str(), 0644), 0);
+      return store.file();
+  }
+  return "";
+}
+
+class RegOnARefusedStore : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RegOnARefusedStore, NamesTheFileAndWhy) {
+  if (GetParam().refusal == Refusal::kFileOfAnotherUser && geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give the file to another user";
+  }
+  TempStore store;
+  if (GetParam().refusal != Refusal::kFolderIsALink) SeedStore();
+  const std::string path = Refusable(GetParam().refusal, store);
+
+  for (const std::vector<std::string> &command :
+       {std::vector<std::string>{"query", kKest}, {"add", kKest, "/v", "server", "/d", "x", "/f"}}) {
+    SCOPED_TRACE(command[0]);
+    const ProcessResult run = RunReg(command);
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ERRO: o registro não usa " + path + ", " + GetParam().why + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegOnARefusedStore, testing::ValuesIn(kRefusedStores),
+                         [](const testing::TestParamInfo<RefusedCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

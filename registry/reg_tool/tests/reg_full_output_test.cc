@@ -1,0 +1,57 @@
+// Output that cannot be written is a failure: status 1 and a line on stderr,
+// whatever the command itself did.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reg_run.h"
+#include "temp_store.h"
+
+namespace {
+
+struct FullOutputCase {
+  const char *name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const FullOutputCase &test, std::ostream *out) { *out << test.name; }
+
+const std::string kKest = std::string("HKLM\\") + kKestKey;
+
+const FullOutputCase kCases[] = {
+    {"Listing", {"query", "HKLM\\SOFTWARE", "/s"}},
+    {"ListingLargerThanOutputBuffers", {"query", "HKLM\\SOFTWARE\\grande"}},
+    {"OneValue", {"query", kKest, "/v", "server"}},
+    {"Search", {"query", "HKLM", "/f", "kest", "/s"}},
+    {"Help", {"/?"}},
+    {"HelpOfAnOperation", {"export", "/?"}},
+    {"SuccessLineOfAChange", {"add", kKest, "/v", "porta", "/d", "8080", "/f"}},
+};
+
+// stdout is /dev/full, where every write fails with ENOSPC.
+test_support::ProcessResult RunIntoAFullDisk(const std::vector<std::string> &args) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", REG_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test_support::RunProcess(argv);
+}
+
+class RegIntoAFullDisk : public testing::TestWithParam<FullOutputCase> {};
+
+TEST_P(RegIntoAFullDisk, FailsAndSaysSo) {
+  test_support::TempStore store;
+  SeedStore();
+  StoreValue("SOFTWARE\\grande", "v", REG_BINARY, std::string(1 << 16, '\x5a'));
+
+  const test_support::ProcessResult run = RunIntoAFullDisk(GetParam().args);
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "ERRO: não foi possível escrever a saída: o disco está cheio.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegIntoAFullDisk, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<FullOutputCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

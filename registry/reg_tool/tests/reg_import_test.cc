@@ -1,0 +1,288 @@
+// reg import: what each form of .reg file changes, and that a file with a
+// line that cannot be used changes nothing and names that line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "reg_files.h"
+#include "reg_run.h"
+#include "registry_view.h"
+#include "temp_store.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr char kOk[] = "A operação foi concluída com êxito.\n";
+constexpr char kHeader[] = "Windows Registry Editor Version 5.00\n\n";
+
+std::string Key(const std::string &path) { return "[" + path + "]\n"; }
+
+std::string Val(const std::string &name, DWORD type, const std::string &bytes) {
+  return name + " " + std::to_string(type) + " " + test_support::Hex(bytes) + "\n";
+}
+
+// The store every case starts from, as DumpKey("SOFTWARE") shows it.
+void SeedBase() {
+  StoreValue("SOFTWARE\\base", "keep", REG_SZ, "sim\0"s);
+  StoreValue("SOFTWARE\\base\\sub", "n", REG_DWORD, "\x01\0\0\0"s);
+}
+const std::string kBaseSub = Key("SOFTWARE\\base\\sub") + Val("n", REG_DWORD, "\x01\0\0\0"s);
+const std::string kBase =
+    Key("SOFTWARE") + Key("SOFTWARE\\base") + Val("keep", REG_SZ, "sim\0"s) + kBaseSub;
+
+struct ImportCase {
+  const char *name;
+  std::string file;
+  std::string after;  // DumpKey("SOFTWARE")
+};
+
+void PrintTo(const ImportCase &test, std::ostream *out) { *out << test.name; }
+
+const ImportCase kCases[] = {
+    {"CreatesKeysAndSetsValues",
+     UnicodeRegFile(std::string(kHeader) +
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n\"a\"=\"b\"\n@=\"padrão\"\n\n"
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo\\vazia]\n\n"),
+     kBase + Key("SOFTWARE\\novo") + Val("a", REG_SZ, "b\0"s) + Val("", REG_SZ, "padrão\0"s) +
+         Key("SOFTWARE\\novo\\vazia")},
+    {"DeletesAKeyWithItsSubkeys",
+     UnicodeRegFile(std::string(kHeader) + "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\base]\n"),
+     Key("SOFTWARE")},
+    {"DeletesAValue",
+     UnicodeRegFile(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\base]\n\"keep\"=-\n"),
+     Key("SOFTWARE") + Key("SOFTWARE\\base") + kBaseSub},
+    {"DeletingWhatIsMissingIsNoError",
+     UnicodeRegFile(std::string(kHeader) +
+                    "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\nada]\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\base]\n"
+                    "\"nada\"=-\n"),
+     kBase},
+    {"ReplacesAValue",
+     UnicodeRegFile(std::string(kHeader) +
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\base]\n\"KEEP\"=\"não\"\n"),
+     Key("SOFTWARE") + Key("SOFTWARE\\base") + Val("keep", REG_SZ, "não\0"s) + kBaseSub},
+    {"RecreatesAKeyItDeleted",
+     UnicodeRegFile(std::string(kHeader) +
+                    "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\base]\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\base]\n"
+                    "\"novo\"=\"1\"\n"),
+     Key("SOFTWARE") + Key("SOFTWARE\\base") + Val("novo", REG_SZ, "1\0"s)},
+    {"CommentsBlankLinesAndSpaces",
+     UnicodeRegFile(std::string(kHeader) +
+                    "; comentário\n  \n\t[HKLM\\SOFTWARE\\base]  \n  ; outro\n  \"a\" = \"b c\"  \n"
+                    "\"d\"=dword:1f\n"),
+     Key("SOFTWARE") + Key("SOFTWARE\\base") + Val("keep", REG_SZ, "sim\0"s) +
+         Val("a", REG_SZ, "b c\0"s) + Val("d", REG_DWORD, "\x1f\0\0\0"s) + kBaseSub},
+    {"LineFeedsWithoutCarriageReturns",
+     "\xFF\xFE" +
+         Utf16Le(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\lf]\n\"a\"=\"b\"\n"),
+     kBase + Key("SOFTWARE\\lf") + Val("a", REG_SZ, "b\0"s)},
+    {"HexDataOverSeveralLines",
+     UnicodeRegFile(std::string(kHeader) +
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\hex]\n\"b\"=hex:01,02,\\\n  03,\\\n\t04\n"
+                    "\"e\"=hex:\n"),
+     kBase + Key("SOFTWARE\\hex") + Val("b", REG_BINARY, "\x01\x02\x03\x04"s) +
+         Val("e", REG_BINARY, "")},
+    {"EveryHexType",
+     UnicodeRegFile(std::string(kHeader) +
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\tipos]\n"
+                    "\"q\"=hex(b):01,00,00,00,00,00,00,00\n\"n\"=hex(0):\n\"x\"=hex(1234):7F\n"
+                    "\"s\"=hex(1):61,00,00,00,62,00\n\"e\"=hex(2):25,00,41,00,25,00,00,00\n"
+                    "\"m\"=hex(7):e7,00,00,00,3d,d8,00,de,00,00,00,00\n\"d\"=hex(4):01,02\n"),
+     kBase + Key("SOFTWARE\\tipos") + Val("q", REG_QWORD, "\x01\0\0\0\0\0\0\0"s) +
+         Val("n", REG_NONE, "") + Val("x", 0x1234, "\x7f"s) + Val("s", REG_SZ, "a\0b"s) +
+         Val("e", REG_EXPAND_SZ, "%A%\0"s) + Val("m", REG_MULTI_SZ, "ç\0\xF0\x9F\x98\x80\0\0"s) +
+         Val("d", REG_DWORD, "\x01\x02"s)},
+    {"EscapesInNamesAndText",
+     UnicodeRegFile(std::string(kHeader) +
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\esc]\n\"a\\\\\\\"b\\nc\"=\"x\\\\y\\r\\n\"\n"),
+     kBase + Key("SOFTWARE\\esc") + Val("a\\\"b\nc", REG_SZ, "x\\y\r\n\0"s)},
+    {"AnsiFileKeepsItsBytes",
+     AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ansi]\n\"s\"=\"x\xe7y\"\n"
+                 "\"e\"=hex(2):25,50,25,00\n\"m\"=hex(7):61,00,00\n"),
+     Key("SOFTWARE") + Key("SOFTWARE\\ansi") + Val("s", REG_SZ, "x\xe7y\0"s) +
+         Val("e", REG_EXPAND_SZ, "%P%\0"s) + Val("m", REG_MULTI_SZ, "a\0\0"s) +
+         Key("SOFTWARE\\base") + Val("keep", REG_SZ, "sim\0"s) + kBaseSub},
+    {"Utf8FileWithItsMark",
+     "\xEF\xBB\xBF" + AnsiRegFile(std::string(kHeader) +
+                                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\utf8]\n\"ação\"=\"€\"\n"),
+     kBase + Key("SOFTWARE\\utf8") + Val("ação", REG_SZ, "€\0"s)},
+    {"HeaderAlone", UnicodeRegFile(kHeader), kBase},
+};
+
+class RegImport : public testing::TestWithParam<ImportCase> {};
+
+TEST_P(RegImport, MakesTheFilesChanges) {
+  test_support::TempStore store;
+  ScratchFolder files;
+  SeedBase();
+  WriteFile(files.File("x.reg"), GetParam().file);
+
+  const test_support::ProcessResult run = RunReg({"import", files.File("x.reg")});
+
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, kOk);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(test_support::DumpKey("SOFTWARE"), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegImport, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ImportCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+struct BadFileCase {
+  const char *name;
+  std::string file;
+  std::string why;  // "linha N: ..." as stderr holds it
+};
+
+void PrintTo(const BadFileCase &test, std::ostream *out) { *out << test.name; }
+
+// Lines 1 to 5 of every bad file: changes that would show if any were made.
+const std::string kGoodStart = std::string(kHeader) +
+                               "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\base]\n"
+                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n\"a\"=\"b\"\n";
+
+std::string BadAtLine6(const std::string &lines) { return UnicodeRegFile(kGoodStart + lines); }
+
+std::string Utf16Units(std::initializer_list<unsigned> units) {
+  std::string bytes;
+  for (unsigned unit : units)
+    bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+  return bytes;
+}
+
+std::string DeepKey(size_t levels) {
+  std::string key = "HKEY_LOCAL_MACHINE";
+  for (size_t i = 0; i < levels; ++i) key += "\\k";
+  return key;
+}
+
+const BadFileCase kBadFiles[] = {
+    {"NoRegFile", "olá\n",
+     "linha 1: um arquivo .reg começa por \"Windows Registry Editor Version 5.00\" ou por "
+     "\"REGEDIT4\""},
+    {"UnicodeTextWithoutItsMark", Utf16Le(kGoodStart), "linha 1: um arquivo .reg começa por"},
+    {"BigEndianFile", "\xFE\xFF" + std::string("\0W", 2),
+     "linha 1: o arquivo está em UTF-16 big-endian"},
+    {"UnknownEscape", BadAtLine6("\"caminho\"=\"C:\\temp\"\n"),
+     "linha 6: sequência de escape desconhecida \\t; uma barra invertida se escreve \\\\"},
+    {"TextNotClosed", BadAtLine6("\"a\"=\"b\n"), "linha 6: falta a \" que fecha o texto"},
+    {"SomethingAfterTheText", BadAtLine6("\"a\"=\"b\" c\n"),
+     "linha 6: há algo depois da \" que fecha o texto"},
+    {"NoEqualsSign", BadAtLine6("\"a\" \"b\"\n"), "linha 6: falta = depois do nome do valor"},
+    {"UnknownDataForm", BadAtLine6("\"a\"=str:b\n"), "linha 6: dados não reconhecidos"},
+    {"DwordOfNineDigits", BadAtLine6("\"a\"=dword:123456789\n"),
+     "linha 6: dword: pede de 1 a 8 dígitos"},
+    {"BadHexByte", BadAtLine6("\"a\"=hex:01,zz\n"), "linha 6: \"zz\" não é um byte em hexadecimal"},
+    {"EmptyHexByte", BadAtLine6("\"a\"=hex:01,,02\n"),
+     "linha 6: \"\" não é um byte em hexadecimal"},
+    {"BadHexType", BadAtLine6("\"a\"=hex(g):01\n"), "linha 6: o tipo de hex(N)"},
+    {"BadContinuedLine", BadAtLine6("\"a\"=hex:01,\\\n  zz\n"), "linha 6: \"zz\" não é um byte"},
+    {"DataGoesOnPastTheEnd", BadAtLine6("\"a\"=hex:01,\\\n"),
+     "linha 6: os dados terminam em \\, mas não há linha que os continue"},
+    {"DataGoesOnIntoABlankLine", BadAtLine6("\"a\"=hex:01,\\\n\n  02\n"),
+     "linha 6: os dados terminam em \\, mas não há linha que os continue"},
+    {"UnknownLine", BadAtLine6("a=b\n"), "linha 6: a linha não é uma chave"},
+    {"ValueBeforeAnyKey", UnicodeRegFile(std::string(kHeader) + "\"a\"=\"b\"\n"),
+     "linha 3: um valor antes da primeira chave"},
+    {"ValueInAKeyBeingDeleted", BadAtLine6("[-HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n\"a\"=\"b\"\n"),
+     "linha 7: um valor numa chave que o arquivo exclui"},
+    {"KeyNotClosed", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\x\n"),
+     "linha 6: falta o ] que fecha o nome da chave"},
+    {"OtherRoot", BadAtLine6("[HKEY_CURRENT_USER\\Software\\x]\n"),
+     "linha 6: só a raiz HKEY_LOCAL_MACHINE (HKLM) existe aqui, não HKEY_CURRENT_USER"},
+    {"NoRoot", BadAtLine6("[SOFTWARE\\x]\n"), "linha 6: chave inválida: SOFTWARE\\x"},
+    {"DeletingTheRoot", BadAtLine6("[-HKEY_LOCAL_MACHINE]\n"),
+     "linha 6: a raiz HKEY_LOCAL_MACHINE não pode ser excluída"},
+    {"TwoBackslashesInAKey", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\\\x]\n"),
+     "linha 6: nome de chave inválido"},
+    {"KeyNameTooLong",
+     BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\" + std::string(256, 'k') + "]\n"),
+     "linha 6: um nome de chave tem mais de 255 caracteres"},
+    {"KeyTooDeep", BadAtLine6("[" + DeepKey(513) + "]\n"),
+     "linha 6: a chave tem mais de 512 níveis"},
+    {"ValueNameTooLong", BadAtLine6("\"" + std::string(16384, 'v') + "\"=\"x\"\n"),
+     "linha 6: o nome do valor tem mais de 16383 caracteres"},
+    {"HexTextThatIsNotUtf16", BadAtLine6("\"e\"=hex(2):41,00,42\n"),
+     "linha 6: os dados não são texto UTF-16LE válido"},
+    {"HexTextWithALoneSurrogate", BadAtLine6("\"m\"=hex(7):00,d8,00,00,00,00\n"),
+     "linha 6: os dados não são texto UTF-16LE válido"},
+    {"NulInAValueName", BadAtLine6("\"a"s + '\0' + "b\"=\"x\"\n"),
+     "linha 6: um nome não pode ter o caractere NUL"},
+    {"NulInAKeyName", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\a"s + '\0' + "b]\n"),
+     "linha 6: um nome não pode ter o caractere NUL"},
+    {"FileTextWithALoneSurrogate",
+     UnicodeRegFile(kGoodStart) + Utf16Units({'"', 'a', '"', '=', '"', 0xDC00, '"', '\r', '\n'}),
+     "linha 6: o texto não é UTF-16LE válido"},
+    {"FileEndingInHalfACharacter", UnicodeRegFile(kGoodStart + "\"a\"=\"b\"") + "\x41",
+     "linha 6: o texto não é UTF-16LE válido"},
+};
+
+class RegImportOfABadFile : public testing::TestWithParam<BadFileCase> {};
+
+TEST_P(RegImportOfABadFile, NamesTheLineAndChangesNothing) {
+  test_support::TempStore store;
+  ScratchFolder files;
+  SeedBase();
+  const std::string bytes_before = store.FileBytes();
+  const std::string file = files.File("x.reg");
+  WriteFile(file, GetParam().file);
+
+  const test_support::ProcessResult run = RunReg({"import", file});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "");
+  const std::string start = "ERRO: o arquivo " + file + " não pode ser importado: ";
+  EXPECT_EQ(run.err.substr(0, start.size()), start) << run.err;
+  EXPECT_NE(run.err.find(GetParam().why), std::string::npos) << run.err;
+  const std::string end = ". Nada foi alterado.\n";
+  EXPECT_TRUE(run.err.size() > end.size() && run.err.substr(run.err.size() - end.size()) == end)
+      << run.err;
+  EXPECT_TRUE(store.FileBytes() == bytes_before) << "the store was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegImportOfABadFile, testing::ValuesIn(kBadFiles),
+                         [](const testing::TestParamInfo<BadFileCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(RegImport, OfAMissingFileSaysSo) {
+  test_support::TempStore store;
+  ScratchFolder files;
+
+  const test_support::ProcessResult run = RunReg({"import", files.File("nada.reg")});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + files.File("nada.reg") +
+                         ": o arquivo ou a pasta não existe; nada foi alterado.\n");
+}
+
+TEST(RegImport, OfAFolderSaysSo) {
+  test_support::TempStore store;
+  ScratchFolder files;
+
+  const test_support::ProcessResult run = RunReg({"import", files.path()});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + files.path() +
+                         ": é uma pasta; nada foi alterado.\n");
+}
+
+TEST(RegImport, TakesEitherView) {
+  test_support::TempStore store;
+  ScratchFolder files;
+  WriteFile(files.File("x.reg"),
+            UnicodeRegFile(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\v]\n\"a\"=\"b\"\n"));
+
+  for (const char *view : {"/reg:32", "/REG:64"}) {
+    const test_support::ProcessResult run = RunReg({"import", files.File("x.reg"), view});
+
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, kOk);
+  }
+  EXPECT_EQ(test_support::ReadValue("SOFTWARE\\v", "a"),
+            (test_support::StoredValue{REG_SZ, "b\0"s}));
+}
+
+}  // namespace
