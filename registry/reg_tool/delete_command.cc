@@ -48,6 +48,10 @@ int DeleteAllValues(const Command &command, const KeyName &key) {
 
 int DeleteKey(const Command &command, const KeyName &key) {
   if (key.subkey.empty()) return Fail("a raiz HKEY_LOCAL_MACHINE não pode ser excluída.");
+  // The keys right under the root stand for Windows' hives, which stay.
+  if (key.subkey.find('\\') == std::string::npos) {
+    return Fail("as chaves logo abaixo de HKEY_LOCAL_MACHINE não podem ser excluídas.");
+  }
   {
     // Opened first, so that a missing key or missing rights are told before any question.
     UniqueKey opened;
@@ -59,8 +63,7 @@ int DeleteKey(const Command &command, const KeyName &key) {
                "/f")) {
     return 1;
   }
-  const LONG result =
-      winreg::ApplyAsOneChange([&key] { return DeleteTree(HKEY_LOCAL_MACHINE, key.subkey); });
+  const LONG result = DeleteTree(HKEY_LOCAL_MACHINE, key.subkey);
   return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
 }
 

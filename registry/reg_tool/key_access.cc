@@ -10,23 +10,6 @@ constexpr DWORD kKeyNameBuffer = 255 * kBytesPerNameUnit + 1;
 constexpr DWORD kValueNameBuffer = 16383 * kBytesPerNameUnit + 1;
 constexpr DWORD kFirstDataBuffer = 256;
 
-// Deletes every key below `key`, deepest first, as RegDeleteKeyA only takes
-// keys without subkeys. A key that vanished meanwhile is already done.
-LONG DeleteSubkeys(HKEY key) {
-  std::vector<std::string> names;
-  LONG result = ListSubkeys(key, &names);
-  for (size_t i = 0; i < names.size() && result == ERROR_SUCCESS; ++i) {
-    {
-      UniqueKey child;
-      result = OpenKey(key, names[i], KEY_READ | DELETE, &child);
-      if (result == ERROR_SUCCESS) result = DeleteSubkeys(child.get());
-    }
-    if (result == ERROR_SUCCESS) result = RegDeleteKeyA(key, names[i].c_str());
-    if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
-  }
-  return result;
-}
-
 }  // namespace
 
 LONG OpenKey(HKEY parent, const std::string &subkey, REGSAM access, UniqueKey *key) {
@@ -98,13 +81,7 @@ LONG ReadValue(HKEY key, const std::string &name, Value *value) {
 }
 
 LONG DeleteTree(HKEY parent, const std::string &subkey) {
-  LONG result;
-  {
-    UniqueKey key;
-    result = OpenKey(parent, subkey, KEY_READ | DELETE, &key);
-    if (result == ERROR_SUCCESS) result = DeleteSubkeys(key.get());
-  }
-  return result == ERROR_SUCCESS ? RegDeleteKeyA(parent, subkey.c_str()) : result;
+  return RegDeleteTreeA(parent, subkey.c_str());
 }
 
 }  // namespace reg_tool

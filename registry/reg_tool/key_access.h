@@ -26,7 +26,7 @@ LONG ListSubkeys(HKEY key, std::vector<std::string> *names);
 LONG ListValues(HKEY key, std::vector<Value> *values);
 LONG ReadValue(HKEY key, const std::string &name, Value *value);
 
-// Deletes `parent`\subkey with every key below it.
+// Deletes `parent`\subkey with every key below it, as one change.
 LONG DeleteTree(HKEY parent, const std::string &subkey);
 
 }  // namespace reg_tool

@@ -348,6 +348,10 @@ const CommandCase kCases[] = {
     {"DeleteOfAMissingValue", {Fails({"delete", kKest, "/v", "porta", "/f"}, kNotFound)}},
     {"DeleteOfTheRoot",
      {Fails({"delete", "HKLM", "/f"}, "a raiz HKEY_LOCAL_MACHINE não pode ser excluída")}},
+    {"DeleteOfAHive",
+     {Fails({"delete", "HKLM\\SOFTWARE", "/f"},
+            "as chaves logo abaixo de HKEY_LOCAL_MACHINE não podem ser excluídas"),
+      Query({kKest, "/v", "server"}, "\n" + kKestFull + "\n    server    REG_SZ    kest.example\n\n")}},
     {"DeleteOfAKeyAtTheEndOfInput",
      {Piped({"delete", "HKLM\\SOFTWARE\\vandrel"}, "",
             "Excluir permanentemente a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel e todas as "
