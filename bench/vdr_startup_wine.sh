@@ -22,7 +22,7 @@ mkdir -p "$HOME" "$TMPDIR"
 cmake --install "$build" --prefix "$work/kest" >/dev/null
 bin=$work/kest/bin
 echo "DLLs installed with vdr.exe: $(find "$bin" -name '*.dll' | wc -l)," \
-  "$(du -cb "$bin"/*.dll | awk 'END { printf "%.1f MiB", $1 / 1048576 }');" \
+  "$(du -cb "$bin"/*.dll | awk 'END { printf "%.1f MB", $1 / 1e6 }');" \
   "vdr.exe: $(du -b "$bin/vdr.exe" | cut -f1) bytes"
 cp "$build/bench/gtkmm_minimal.exe" "$build/bench/libfirst_expose.dll" "$bin/"
 

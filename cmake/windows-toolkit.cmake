@@ -10,6 +10,28 @@ if(NOT EXISTS ${KEST_WINDOWS_TOOLKIT}/.complete)
   message(FATAL_ERROR "KEST_WINDOWS_TOOLKIT=${KEST_WINDOWS_TOOLKIT} is not a complete toolkit "
                       "prefix: run scripts/build-windows-toolkit.sh")
 endif()
+# What CMake keeps in its cache from the toolkit prefix `old` (pkg-config's
+# results, the libraries found with them) is forgotten, to be looked up again.
+function(kest_forget_toolkit_results old)
+  get_cmake_property(cached CACHE_VARIABLES)
+  foreach(variable IN LISTS cached)
+    string(FIND "$CACHE{${variable}}" "${old}/" at)
+    if(at EQUAL 0 OR (variable MATCHES "^(.+)_PREFIX$" AND "$CACHE{${variable}}" STREQUAL old))
+      if(variable MATCHES "^(.+)_PREFIX$")
+        unset(${CMAKE_MATCH_1}_FOUND CACHE)  # pkg_check_modules looks again
+      endif()
+      unset(${variable} CACHE)
+    endif()
+  endforeach()
+endfunction()
+
+if(DEFINED CACHE{KEST_WINDOWS_TOOLKIT_USED}
+   AND NOT KEST_WINDOWS_TOOLKIT_USED STREQUAL KEST_WINDOWS_TOOLKIT)
+  kest_forget_toolkit_results(${KEST_WINDOWS_TOOLKIT_USED})
+endif()
+set(KEST_WINDOWS_TOOLKIT_USED ${KEST_WINDOWS_TOOLKIT} CACHE INTERNAL
+    "The toolkit prefix whose results the cache holds")
+
 # Only the toolkit's pkg-config files, never the build machine's.
 set(ENV{PKG_CONFIG_LIBDIR}
     "${KEST_WINDOWS_TOOLKIT}/lib/pkgconfig:${KEST_WINDOWS_TOOLKIT}/share/pkgconfig")

@@ -16,6 +16,7 @@ cache=${KEST_TOOLKIT_CACHE:-/var/cache/kest}
 tarballs=$cache/windows-toolkit-tarballs
 
 HOST=$(sed -n 's/^set(KEST_MINGW_TARGET \(.*\))$/\1/p' "$toolchain")
+HOST_CPU=${HOST%%-*}
 BUILD=$(gcc -dumpmachine)
 JOBS=$(nproc)
 export HOST BUILD JOBS
@@ -29,12 +30,15 @@ fail() {
 }
 
 # Everything the built prefix depends on: this script, the pins, patches and
-# recipes, the toolchain file and the compiler's version.
+# recipes, and the compilers the toolchain file names, with the versions of
+# their packages and of mingw-w64's headers and libraries.
 toolkit_hash() {
   {
-    (cd "$root" && find scripts/build-windows-toolkit.sh windows_toolkit "${toolchain#"$root"/}" \
-      -type f -print0 | sort -z | xargs -0 sha256sum)
-    "$CXX" --version | head -n 1
+    (cd "$root" && find scripts/build-windows-toolkit.sh windows_toolkit -type f -print0 |
+      sort -z | xargs -0 sha256sum)
+    echo "$CC $CXX"
+    dpkg-query -W -f='${Package} ${Version}\n' "gcc-mingw-w64-$HOST_CPU-posix" \
+      "g++-mingw-w64-$HOST_CPU-posix" "mingw-w64-$HOST_CPU-dev"
   } | sha256sum | cut -c1-12
 }
 
@@ -80,14 +84,16 @@ fetch_tarballs() {
     mkdir -p "$tarballs"
     echo "build-windows-toolkit: downloading ${wanted[*]}" >&2
     private_apt update >"$work/apt.log" 2>&1 || fail "apt-get update failed; see $work/apt.log"
-    (cd "$tarballs" && private_apt source --download-only "${wanted[@]}") >>"$work/apt.log" 2>&1 || true
+    (cd "$tarballs" && private_apt source --download-only "${wanted[@]}") \
+      >>"$work/apt.log" 2>&1 || true
   fi
   while read -r library pin; do
     local file
     file=$(tarball_of "${pin%%=*}")
     [ -n "$file" ] || fail "no sha256 for $pin in windows_toolkit/SHA256SUMS"
     [ -f "$tarballs/$file" ] || fail "missing tarball $file ($pin); see $work/apt.log"
-    tarball_is_good "$file" || fail "tarball $file does not match its sha256 in windows_toolkit/SHA256SUMS"
+    tarball_is_good "$file" ||
+      fail "tarball $file does not match its sha256 in windows_toolkit/SHA256SUMS"
   done < <(pinned_libraries)
 }
 

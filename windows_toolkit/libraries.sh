@@ -14,8 +14,8 @@ autotools() {
 # also hide the build machine's own, where meson finds tools such as
 # glib-compile-resources.
 meson_setup() {
-  env -u PKG_CONFIG_LIBDIR meson setup _build --cross-file "$CROSS_FILE" --prefix "$PREFIX" --libdir lib \
-    --buildtype release --default-library shared --wrap-mode nodownload "$@"
+  env -u PKG_CONFIG_LIBDIR meson setup _build --cross-file "$CROSS_FILE" --prefix "$PREFIX" \
+    --libdir lib --buildtype release --default-library shared --wrap-mode nodownload "$@"
 }
 
 meson_install() {

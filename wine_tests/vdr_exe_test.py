@@ -163,6 +163,8 @@ class CommandLineMode(WineTest):
         ("spaces kept", [" a b "], b" a b ", " a b "),
         ("after a toolkit option", ["--name=outro", "srv2.example"], b"srv2.example",
          "srv2.example"),
+        ("after a toolkit option with its value", ["--class", "Outro", "srv3.example"],
+         b"srv3.example", "srv3.example"),
         ("in code page 1252", ["servidor-ção.example"], b"servidor-\xe7\xe3o.example",
          "servidor-ção.example"),
         ("beyond code page 1252", ["Ωmega.example"], b"Omega.example", "Omega.example"),
