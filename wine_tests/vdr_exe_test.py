@@ -32,8 +32,8 @@ VOLATILE_KEY = os.environ["VOLATILE_KEY"]
 WIDGET_TEST = os.environ["WIDGET_TEST"]
 KEY = r"SOFTWARE\vandrel\kest\1.0.0"
 KEPT = b"kept.example"
-USAGE_START = "Uso: vdr [OPÇÃO DO GTK...] [ENDEREÇO]"
-FAILURE = "vdr: não foi possível gravar o endereço do servidor: erro 1021 do registro."
+USAGE_START = "Uso: vdr [OPÇÃO DO GTK...] [--] [ENDEREÇO]"
+FAILURE = "vdr: não foi possível gravar o endereço do servidor: o registro respondeu com o erro 1021."
 
 
 def wine(*args, stdin=b""):
