@@ -166,9 +166,10 @@ LONG Store::OpenPrivateRollback(const Fd &file, const Fd &journal, const struct 
 }
 
 // SQLite reads the very file the checks passed. A connection that may write
-// keeps its journal in memory and syncs nothing: the whole file is synced
-// once, before it becomes the store. Its file never changes but through it
-// (another version is another file), so SQLite need not look again.
+// keeps its journal in memory and syncs nothing (the VFS's sync does
+// nothing: the whole file is synced once, before it becomes the store). Its
+// file never changes but through it, another version being another file, so
+// SQLite need not look at it again before each statement.
 LONG Store::OpenOnFd(const Fd &file, bool immutable) {
   const char *vfs = FdVfs();
   if (vfs == nullptr) return ERROR_REGISTRY_IO_FAILED;
@@ -183,8 +184,7 @@ LONG Store::OpenOnFd(const Fd &file, bool immutable) {
   sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   return Exec(immutable ? "PRAGMA cell_size_check = ON"
                         : "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cell_size_check = ON;"
-                          " PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;"
-                          " PRAGMA temp_store = MEMORY");
+                          " PRAGMA journal_mode = MEMORY; PRAGMA temp_store = MEMORY");
 }
 
 // No store yet: an empty HKEY_LOCAL_MACHINE, in memory only.

@@ -1,9 +1,9 @@
-// The SQLite database that holds HKEY_LOCAL_MACHINE. Readers see the file as
-// it was when they opened it (SQLite's immutable mode: no locks, no journal)
-// and open it again once another file has taken its name. A writer makes the
-// next version in a private copy under a lock of its own and renames it over
-// the store, so that no reader ever waits for a writer, nor a writer for a
-// reader.
+// The SQLite database that holds HKEY_LOCAL_MACHINE. A file that is the
+// store never changes: readers see it through a descriptor of their own,
+// with no lock and no journal, and open the store again once another file
+// has taken its name. A writer makes the next version in a private copy
+// under a lock of its own and renames it over the store, so that no reader
+// ever waits for a writer, nor a writer for a reader.
 #ifndef REGISTRY_STORE_H
 #define REGISTRY_STORE_H
 
