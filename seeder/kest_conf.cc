@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "as_one_change.h"
 #include "config_key.h"
 #include "registry_key.h"
 #include "registry_messages.h"
@@ -21,26 +22,38 @@ void ReportFailure(const std::string &path, const char *what, LONG code) {
                  path + ": " + RegistryFailureReason(code, RegistryIntent::kChanging) + ".");
 }
 
-int SeedDefaultServer() {
-  const std::string path = std::string(kConfigKeyPrefix) + kConfigKeyVersion;
+enum class Step { kCreateKey, kStoreValue };
 
+// Creates the key and, when it is new, stores the default in it. A new key
+// whose value could not be stored is deleted again: the next run then seeds
+// it, where it would otherwise find a key without `server` and leave it so.
+LONG CreateAndSeed(const std::string &path, Step *failed) {
   HKEY opened = nullptr;
   DWORD disposition = 0;
   const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
                                        REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &opened,
                                        &disposition);
-  if (created != ERROR_SUCCESS) {
-    ReportFailure(path, "abrir ou criar a chave", created);
-    return 1;
-  }
-  const UniqueKey key(opened);
-  if (disposition != REG_CREATED_NEW_KEY) return 0;
+  if (created != ERROR_SUCCESS) return created;
+  UniqueKey key(opened);
+  if (disposition != REG_CREATED_NEW_KEY) return ERROR_SUCCESS;
   const LONG stored = SetTextValue(key.get(), kServerValueName, kDefaultServer);
-  if (stored != ERROR_SUCCESS) {
-    ReportFailure(path, "gravar o valor server em", stored);
-    return 1;
-  }
-  return 0;
+  if (stored == ERROR_SUCCESS) return ERROR_SUCCESS;
+  key.reset();
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+  *failed = Step::kStoreValue;
+  return stored;
+}
+
+int SeedDefaultServer() {
+  const std::string path = std::string(kConfigKeyPrefix) + kConfigKeyVersion;
+  // A change that could not be kept created nothing, whatever step it reached.
+  Step failed = Step::kCreateKey;
+  const LONG result = AsOneChange([&] { return CreateAndSeed(path, &failed); });
+  if (result == ERROR_SUCCESS) return 0;
+  const char *what =
+      failed == Step::kStoreValue ? "gravar o valor server em" : "abrir ou criar a chave";
+  ReportFailure(path, what, result);
+  return 1;
 }
 
 bool IsHelpRequest(const char *argument) {
