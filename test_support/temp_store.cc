@@ -33,11 +33,13 @@ TempStore::~TempStore() {
   nftw(parent_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::string TempStore::FileBytes() const {
-  std::ifstream in(file(), std::ios::binary);
+std::string ReadFileBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
+
+std::string TempStore::FileBytes() const { return ReadFileBytes(file()); }
 
 }  // namespace test_support

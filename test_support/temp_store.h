@@ -6,6 +6,9 @@
 
 namespace test_support {
 
+// A file's bytes ("" when there is none).
+std::string ReadFileBytes(const std::string &path);
+
 class TempStore {
  public:
   TempStore();

@@ -11,7 +11,6 @@
 #include <functional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,7 @@ namespace {
 
 using test_support::ReadValue;
 using test_support::StoredValue;
+using test_support::ReadFileBytes;
 using test_support::TempStore;
 
 constexpr size_t kPageSize = 4096;  // SQLite's default, which the stand-in keeps
@@ -37,13 +37,6 @@ constexpr size_t kValuesTablePage = 5;  // an interior page once a few values ar
 constexpr size_t kValuesIndexPage = 6;
 
 size_t PageOffset(size_t page) { return (page - 1) * kPageSize; }
-
-std::string ReadBytes(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // A new file in the store's place, as every writer puts one: a file is never
 // changed in place while it is the store.
@@ -129,7 +122,7 @@ const Damage kDamages[] = {
     {"ValuesIndexPageFromAnOlderCopy", Reads::kUnchecked,
      [](const TempStore &s, const std::string &sound) {
        WriteRealStore(12);  // more values than the sound copy holds, in the same index page
-       const std::string newer = ReadBytes(s.file());
+       const std::string newer = ReadFileBytes(s.file());
        const size_t page = PageOffset(kValuesIndexPage);
        Replace(s, Overwritten(newer, page, sound.substr(page, kPageSize)));
        ASSERT_EQ(QuickCheck(s.file()), "ok");
@@ -161,7 +154,7 @@ std::string Snapshot(const TempStore &store) {
   struct stat info;
   if (stat(store.file().c_str(), &info) != 0) return "missing";
   if (S_ISDIR(info.st_mode)) return "directory";
-  return ReadBytes(store.file());
+  return ReadFileBytes(store.file());
 }
 
 // The folder's entries besides the store: writers add their lock, nothing else stays.
@@ -273,7 +266,7 @@ class DamagedStore : public testing::TestWithParam<Damage> {
   void MakeDamage(const std::vector<Call> &calls) {
     WriteRealStore(6);
     for (const Call &call : calls) sound_.push_back(call.run());
-    GetParam().make(store_, ReadBytes(store_.file()));
+    GetParam().make(store_, ReadFileBytes(store_.file()));
     before_ = Snapshot(store_);
   }
 
@@ -331,7 +324,7 @@ TEST(StoreDamagedFile, IsNamedAsTheProblem) {
 TEST(StoreDamagedMeanwhile, IsUsedAgainByTheNextCallOnceSound) {
   TempStore store;
   WriteRealStore(6);
-  const std::string sound = ReadBytes(store.file());
+  const std::string sound = ReadFileBytes(store.file());
   WriteBytes(store.file(), Garbage(sound.size()));
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, KEY_READ, &key), ERROR_BADDB);

@@ -17,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "process.h"
@@ -34,6 +33,7 @@ namespace {
 
 using test_support::ReadValue;
 using test_support::StoredValue;
+using test_support::ReadFileBytes;
 using test_support::TempStore;
 
 LONG SetText(const std::string &text) {
@@ -59,13 +59,6 @@ std::string Reason() {
 
 std::string ReasonText(winreg::StoreProblemReason reason) {
   return std::to_string(static_cast<int>(reason));
-}
-
-std::string ReadBytes(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // The folder's entries in name order, for telling that nothing was left behind.
@@ -210,11 +203,11 @@ TEST_P(FullFileSystem, IsToldAsDiskFullAndLeavesTheStoreAndNothingElse) {
   const std::string answer = Run(GetParam().options, [](const std::string &mount) {
     const std::string folder = mount + "/store";
     const LONG first = SetText("one");
-    const std::string before = ReadBytes(folder + "/HKEY_LOCAL_MACHINE.sqlite3");
+    const std::string before = ReadFileBytes(folder + "/HKEY_LOCAL_MACHINE.sqlite3");
     Fill(mount, GetParam().inodes);
     const LONG second = SetText("two");
     const std::string reason = Reason();
-    const bool same = ReadBytes(folder + "/HKEY_LOCAL_MACHINE.sqlite3") == before;
+    const bool same = ReadFileBytes(folder + "/HKEY_LOCAL_MACHINE.sqlite3") == before;
     return std::to_string(first) + " " + std::to_string(second) + " " + reason + " " +
            Stored() + " " + (same ? "same" : "changed") + " " + Entries(folder);
   });

@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "process.h"
@@ -23,16 +21,10 @@ namespace store_test {
 namespace {
 
 using test_support::Hex;
+using test_support::ReadFileBytes;
 using test_support::TempStore;
 
 constexpr int kValues = 12;
-
-std::string ReadBytes(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 bool Exists(const std::string &path) {
   struct stat info;
@@ -61,11 +53,11 @@ class HotJournal : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(RunHelper({"write-many", kKey, "w", std::to_string(kValues)}).exit_status, 0);
-    const std::string committed = ReadBytes(store_.file());
+    const std::string committed = ReadFileBytes(store_.file());
     DieMidChange(store_.file());
-    ASSERT_GT(ReadBytes(journal()).size(), 0U) << "no journal left";
-    store_bytes_ = ReadBytes(store_.file());
-    journal_bytes_ = ReadBytes(journal());
+    ASSERT_GT(ReadFileBytes(journal()).size(), 0U) << "no journal left";
+    store_bytes_ = ReadFileBytes(store_.file());
+    journal_bytes_ = ReadFileBytes(journal());
     ASSERT_FALSE(store_bytes_ == committed) << "no page of the change reached the file";
   }
 
@@ -90,8 +82,8 @@ class HotJournal : public testing::Test {
 TEST_F(HotJournal, NobodyReadsTheLastCommitAndChangesNothing) {
   if (!test_support::CanDropPrivileges()) GTEST_SKIP() << "needs root, to read as nobody";
   ExpectCommittedValues(/*as_nobody=*/true);
-  EXPECT_TRUE(ReadBytes(store_.file()) == store_bytes_) << "nobody changed the store";
-  EXPECT_TRUE(ReadBytes(journal()) == journal_bytes_) << "nobody changed the journal";
+  EXPECT_TRUE(ReadFileBytes(store_.file()) == store_bytes_) << "nobody changed the store";
+  EXPECT_TRUE(ReadFileBytes(journal()) == journal_bytes_) << "nobody changed the journal";
 }
 
 TEST_F(HotJournal, RootRollsItBackOnceAndEveryoneCarriesOn) {

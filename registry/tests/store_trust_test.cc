@@ -8,9 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "process.h"
@@ -23,17 +21,11 @@
 namespace store_test {
 namespace {
 
+using test_support::ReadFileBytes;
 using test_support::TempStore;
 using winreg::StoreProblemReason;
 
 constexpr uid_t kNobody = 65534;
-
-std::string ReadBytes(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Where a store's name leads, once the case has made it untrustworthy.
 struct Target {
@@ -98,7 +90,7 @@ class UntrustedStore : public testing::TestWithParam<Untrusted> {
     if (!test_support::CanDropPrivileges()) GTEST_SKIP() << "needs root, to hand files to nobody";
     ASSERT_EQ(CallInAnotherProcess("store", kKey, "server").result, ERROR_SUCCESS);
     target_ = GetParam().make(store_);
-    bytes_ = ReadBytes(target_.file);
+    bytes_ = ReadFileBytes(target_.file);
     ASSERT_FALSE(bytes_.empty());
   }
   void TearDown() override {
@@ -112,7 +104,7 @@ class UntrustedStore : public testing::TestWithParam<Untrusted> {
     ASSERT_TRUE(problem.has_value()) << call;
     EXPECT_EQ(problem->path, target_.problem_path) << call;
     EXPECT_EQ(problem->reason, GetParam().reason) << call;
-    EXPECT_TRUE(ReadBytes(target_.file) == bytes_) << "the target changed after " << call;
+    EXPECT_TRUE(ReadFileBytes(target_.file) == bytes_) << "the target changed after " << call;
   }
 
   TempStore store_;
@@ -132,7 +124,7 @@ TEST_P(UntrustedStore, RootIsRefusedEveryCallAndTheTargetStaysAsItWas) {
   ExpectRefusedAndNamed(RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey.c_str()), "RegDeleteKeyA");
   EXPECT_EQ(CallInAnotherProcess("store", kKey, "server").result, ERROR_ACCESS_DENIED);
   EXPECT_EQ(CallInAnotherProcess("query", kKey, "server").result, ERROR_ACCESS_DENIED);
-  EXPECT_TRUE(ReadBytes(target_.file) == bytes_) << "the target changed";
+  EXPECT_TRUE(ReadFileBytes(target_.file) == bytes_) << "the target changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UntrustedStore, testing::ValuesIn(kUntrusted),
