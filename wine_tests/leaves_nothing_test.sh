@@ -20,9 +20,15 @@ run_and_list() {  # temporary folder
 export -f run_and_list
 export here template program
 
+# The checkout may lie below /tmp or HOME, which the empty file systems hide:
+# what the run needs is reached through a folder of the namespace's own.
 if unshare --mount --propagation private true 2>/dev/null; then
   left=$(unshare --mount --propagation private bash -c '
-    mount -t tmpfs kest-tmp /tmp && mount -t tmpfs kest-home "$HOME" && unset TMPDIR &&
+    mount -t tmpfs kest-stage /mnt && mkdir /mnt/here /mnt/template /mnt/bin &&
+      mount --bind "$here" /mnt/here && mount --bind "$template" /mnt/template &&
+      mount --bind "$(dirname "$program")" /mnt/bin &&
+      here=/mnt/here template=/mnt/template program=/mnt/bin/$(basename "$program") &&
+      mount -t tmpfs kest-tmp /tmp && mount -t tmpfs kest-home "$HOME" && unset TMPDIR &&
       run_and_list /tmp')
   where="a private /tmp and HOME ($HOME)"
 else
