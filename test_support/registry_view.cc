@@ -3,11 +3,20 @@
 #include <sstream>
 #include <vector>
 
+#include "registry_key.h"
+
 namespace test_support {
 namespace {
 
 constexpr DWORD kMaxKeyName = 256;
 constexpr DWORD kMaxValueName = 16384;
+
+// The key at `path` below `parent`, or none when it cannot be opened.
+UniqueKey Open(HKEY parent, const std::string &path, REGSAM access) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(parent, path.c_str(), 0, access, &key) != ERROR_SUCCESS) return nullptr;
+  return UniqueKey(key);
+}
 
 void Dump(HKEY key, const std::string &path, std::ostringstream &out) {
   out << "[" << path << "]\n";
@@ -33,10 +42,8 @@ void Dump(HKEY key, const std::string &path, std::ostringstream &out) {
         ERROR_SUCCESS) {
       break;
     }
-    HKEY child = nullptr;
-    if (RegOpenKeyExA(key, name, 0, KEY_READ, &child) != ERROR_SUCCESS) continue;
-    Dump(child, path + "\\" + name, out);
-    RegCloseKey(child);
+    const UniqueKey child = Open(key, name, KEY_READ);
+    if (child) Dump(child.get(), path + "\\" + name, out);
   }
 }
 
@@ -53,41 +60,30 @@ std::string Hex(const std::string &bytes) {
 }
 
 std::optional<StoredValue> ReadValue(const std::string &path, const char *name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
+  const UniqueKey key = Open(HKEY_LOCAL_MACHINE, path, KEY_QUERY_VALUE);
+  if (!key) return std::nullopt;
   StoredValue value;
   DWORD size = 0;
-  LONG result = RegQueryValueExA(key, name, nullptr, &value.type, nullptr, &size);
+  LONG result = RegQueryValueExA(key.get(), name, nullptr, &value.type, nullptr, &size);
   if (result == ERROR_SUCCESS) {
     value.bytes.resize(size);
-    result = RegQueryValueExA(key, name, nullptr, &value.type,
+    result = RegQueryValueExA(key.get(), name, nullptr, &value.type,
                               reinterpret_cast<BYTE *>(value.bytes.data()), &size);
     value.bytes.resize(size);
   }
-  RegCloseKey(key);
   if (result != ERROR_SUCCESS) return std::nullopt;
   return value;
 }
 
 bool KeyExists(const std::string &path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  RegCloseKey(key);
-  return true;
+  return Open(HKEY_LOCAL_MACHINE, path, KEY_READ) != nullptr;
 }
 
 std::string DumpKey(const std::string &path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return "";
-  }
+  const UniqueKey key = Open(HKEY_LOCAL_MACHINE, path, KEY_READ);
+  if (!key) return "";
   std::ostringstream out;
-  Dump(key, path, out);
-  RegCloseKey(key);
+  Dump(key.get(), path, out);
   return out.str();
 }
 
