@@ -8,6 +8,13 @@
 namespace winreg {
 namespace {
 
+// A row of (name, type, data), as both value lookups select it.
+void ReadValueRow(const Query &query, ValueInfo *value) {
+  value->name = query.Bytes(0);
+  value->type = static_cast<DWORD>(query.Number(1));
+  value->data = query.Bytes(2);
+}
+
 // The first column of every row the query gives.
 LONG ReadIds(Query &query, std::vector<RowId> *ids) {
   ids->clear();
@@ -149,9 +156,7 @@ LONG KeyTree::GetValue(KeyId key, const std::string &name, ValueInfo *value) {
   Query query(store_, "SELECT name, type, data FROM key_values WHERE key = ?1 AND folded = ?2");
   const LONG result = query.Bind(1, key).Bind(2, FoldName(name)).Step();
   if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_FILE_NOT_FOUND : result;
-  value->name = query.Bytes(0);
-  value->type = static_cast<DWORD>(query.Number(1));
-  value->data = query.Bytes(2);
+  ReadValueRow(query, value);
   return ERROR_SUCCESS;
 }
 
@@ -194,9 +199,7 @@ LONG KeyTree::Value(RowId id, ValueInfo *value) {
   Query query(store_, "SELECT name, type, data FROM key_values WHERE rowid = ?1");
   const LONG result = query.Bind(1, id).Step();
   if (result != ERROR_SUCCESS) return result;
-  value->name = query.Bytes(0);
-  value->type = static_cast<DWORD>(query.Number(1));
-  value->data = query.Bytes(2);
+  ReadValueRow(query, value);
   return ERROR_SUCCESS;
 }
 

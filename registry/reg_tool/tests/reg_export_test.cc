@@ -144,7 +144,7 @@ TEST_P(RegExportWrites, RegeditsForm) {
   EXPECT_EQ(run.out, kOk);
   EXPECT_EQ(run.err, "");
   const std::string expected = UnicodeRegFile(test.text);
-  const std::string written = ReadFile(files.File("x.reg"));
+  const std::string written = test_support::ReadFileBytes(files.File("x.reg"));
   EXPECT_TRUE(written == expected)
       << "wrote " << written.size() << " bytes, expected " << expected.size();
   EXPECT_EQ(files.Listing(), "x.reg\n");
@@ -269,7 +269,7 @@ TEST_P(RegExport, WritesTheWholeFileOrLeavesItBe) {
   } else {
     EXPECT_NE(run.err.find(test.err), std::string::npos) << run.err;
   }
-  const std::string now = ReadFile(file);
+  const std::string now = test_support::ReadFileBytes(file);
   if (test.file_replaced) {
     EXPECT_EQ(now.substr(0, 2), "\xFF\xFE");
   } else {
@@ -353,11 +353,11 @@ TEST(RegExport, ReplacesALinkInsteadOfWritingThroughIt) {
   const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", link, "/y"});
 
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(ReadFile(target), kOldBytes);
+  EXPECT_EQ(test_support::ReadFileBytes(target), kOldBytes);
   struct stat info;
   ASSERT_EQ(lstat(link.c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_EQ(ReadFile(link).substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(test_support::ReadFileBytes(link).substr(0, 2), "\xFF\xFE");
 }
 
 // A device is written into, never replaced by a file, even by root.

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -50,13 +49,6 @@ std::string ScratchFolder::Listing() const {
   std::string listing;
   for (const std::string &name : names) listing += name + "\n";
   return listing;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 void WriteFile(const std::string &path, const std::string &bytes) {

@@ -21,7 +21,6 @@ class ScratchFolder {
   std::string path_;
 };
 
-std::string ReadFile(const std::string &path);
 void WriteFile(const std::string &path, const std::string &bytes);
 
 // UTF-8 to UTF-16LE by the C library's iconv, independent of reg's own conversion.
