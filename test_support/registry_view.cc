@@ -79,6 +79,17 @@ bool KeyExists(const std::string &path) {
   return Open(HKEY_LOCAL_MACHINE, path, KEY_READ) != nullptr;
 }
 
+LONG StoreValue(const std::string &path, const char *name, DWORD type, const std::string &bytes) {
+  HKEY created = nullptr;
+  const LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
+                                      REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &created,
+                                      nullptr);
+  if (result != ERROR_SUCCESS) return result;
+  const UniqueKey key(created);
+  return RegSetValueExA(key.get(), name, 0, type, reinterpret_cast<const BYTE *>(bytes.data()),
+                        static_cast<DWORD>(bytes.size()));
+}
+
 std::string DumpKey(const std::string &path) {
   const UniqueKey key = Open(HKEY_LOCAL_MACHINE, path, KEY_READ);
   if (!key) return "";

@@ -1,4 +1,5 @@
-// Reads keys back through the registry API, for comparing what a test stored.
+// Stores and reads keys back through the registry API, for setting up and
+// comparing what a test stored.
 #ifndef TEST_SUPPORT_REGISTRY_VIEW_H
 #define TEST_SUPPORT_REGISTRY_VIEW_H
 
@@ -24,6 +25,10 @@ std::string Hex(const std::string &bytes);
 std::optional<StoredValue> ReadValue(const std::string &path, const char *name);
 
 bool KeyExists(const std::string &path);
+
+// Stores `bytes` as the value `name` of HKEY_LOCAL_MACHINE\path, creating the key
+// and its parents; the registry's result code.
+LONG StoreValue(const std::string &path, const char *name, DWORD type, const std::string &bytes);
 
 // Every value (type and bytes) and subkey below HKEY_LOCAL_MACHINE\path, as text;
 // "" when the key is missing.

@@ -1,7 +1,9 @@
 #include "registry_messages.h"
 #include "store_texts.h"
 
-std::string RegistryFailureReason(LONG code, RegistryIntent intent) {
+namespace {
+
+std::string CodeReason(LONG code, RegistryIntent intent) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
       return "a chave ou o valor do registro especificado não foi encontrado";
@@ -33,4 +35,11 @@ std::string RegistryFailureReason(LONG code, RegistryIntent intent) {
     default:
       return "o registro respondeu com o erro " + std::to_string(code);
   }
+}
+
+}  // namespace
+
+std::string RegistryFailureReason(LONG code, RegistryIntent intent) {
+  if (std::optional<std::string> store = StoreProblemText(intent)) return *store;
+  return CodeReason(code, intent);
 }

@@ -10,7 +10,8 @@
 // What the failed call was for, where the reason differs between the two.
 enum class RegistryIntent { kReading, kChanging };
 
-// The reason as a clause without its final full stop, for a line such as
+// The reason as a clause without its final full stop (the store's own problem,
+// when this thread's latest call recorded one), for a line such as
 // "vdr: não foi possível gravar o endereço do servidor: REASON." or "ERRO: REASON.".
 std::string RegistryFailureReason(LONG code, RegistryIntent intent);
 

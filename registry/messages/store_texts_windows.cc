@@ -9,3 +9,5 @@ std::string AccessDeniedForChangeReason() {
 std::string DamagedStoreReason() { return "o banco de dados do registro está danificado"; }
 
 std::string StoreIoFailureReason() { return "falha de leitura ou gravação no registro"; }
+
+std::optional<std::string> StoreProblemText(RegistryIntent) { return std::nullopt; }

@@ -213,8 +213,9 @@ TEST(KestConf, NamesTheStoreFileItCouldNotReach) {
   const ProcessResult run = RunKestConf();
 
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, kKeyFailure + ("falha de leitura ou gravação no arquivo do registro " +
-                                    folder + "/HKEY_LOCAL_MACHINE.sqlite3.\n"));
+  // The store names the path at fault, as reg does, not a generic failure.
+  EXPECT_EQ(run.err, kKeyFailure + ("o registro não usa " + folder +
+                                    ", que não é uma pasta ou um arquivo comum, como devia ser.\n"));
 }
 
 }  // namespace

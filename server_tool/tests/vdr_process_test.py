@@ -410,8 +410,8 @@ class BrokenStore(DisplayTest):
                 vdr = Vdr(self, ["novo.example"], self.store, display=display)
                 self.assertEqual(vdr.finish(), 1)
                 self.assertEqual(vdr.stderr, self.failure_line(
-                    "falha de leitura ou gravação no arquivo do registro "
-                    f"{self.store.folder}/HKEY_LOCAL_MACHINE.sqlite3"))
+                    f"o registro não usa {self.store.folder}, que não é uma pasta ou um "
+                    "arquivo comum, como devia ser"))
 
 
 class NoDisplay(unittest.TestCase):
