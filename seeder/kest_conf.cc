@@ -8,13 +8,15 @@
 #include "config_key.h"
 #include "registry_key.h"
 #include "registry_messages.h"
+#include "standard_streams.h"
 
 namespace {
 
 constexpr char kDefaultServer[] = "localhost";
 constexpr char kUsage[] =
-    "Uso: kest_conf — cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o "
-    "servidor padrão localhost, se ela ainda não existir; não aceita argumentos.";
+    "Uso: kest_conf [-h|--help]\n"
+    "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
+    "localhost, se ela ainda não existir; uma chave que já existe fica como está.";
 constexpr int kUsageStatus = 2;
 
 void ReportFailure(const std::string &path, const char *what, LONG code) {
@@ -67,11 +69,19 @@ int PrintUsage() {
   return 1;
 }
 
+// Only one help request, alone, is accepted; the first argument past it is named.
+int RefuseArgument(int argc, char *argv[]) {
+  const int refused = IsHelpRequest(argv[1]) && argc > 2 ? 2 : 1;
+  const std::string argument = argv[refused];
+  PrintErrorLine("kest_conf: argumento não aceito: " + (argument.empty() ? "\"\"" : argument));
+  PrintErrorLine(kUsage);
+  return kUsageStatus;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
   if (argc == 1) return SeedDefaultServer();
   if (argc == 2 && IsHelpRequest(argv[1])) return PrintUsage();
-  PrintErrorLine(kUsage);
-  return kUsageStatus;
+  return RefuseArgument(argc, argv);
 }

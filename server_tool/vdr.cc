@@ -5,6 +5,7 @@
 #include <gtkmm/messagedialog.h>
 
 #include "config_key.h"
+#include "administrator_hint.h"
 #include "registry_messages.h"
 #include "server_address.h"
 
@@ -57,7 +58,8 @@ void VDR::ShowStoreFailure(LONG code) {
   Gtk::MessageDialog dialog(*this, "Não foi possível gravar o endereço do servidor.", false,
                             Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
   dialog.set_title("VDR");
-  dialog.set_secondary_text("Motivo: " + RegistryFailureReason(code, RegistryIntent::kChanging) +
-                            ".");
+  std::string text = "Motivo: " + RegistryFailureReason(code, RegistryIntent::kChanging) + ".";
+  if (LacksAdministratorRight(code)) text += "\n\n" + HowToGetTheAdministratorRight();
+  dialog.set_secondary_text(text);
   dialog.run();
 }

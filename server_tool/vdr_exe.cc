@@ -3,12 +3,14 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "config_key.h"
 #include "registry_messages.h"
 #include "server_address.h"
+#include "standard_streams.h"
 #include "user_text.h"
 #include "vdr.h"
 
@@ -19,8 +21,8 @@ constexpr char kUsage[] =
     "Com um ENDEREÇO, grava-o como endereço do servidor KEST e termina sem abrir janela.\n"
     "Sem argumentos, ou com dois ou mais, abre uma janela para digitar o endereço.\n"
     "As opções do GTK (por exemplo --display=TELA) vêm antes do endereço; depois de --,\n"
-    "tudo é endereço, mesmo o que começa com -.\n"
-    "  -h, --help  mostra este uso e termina";
+    "tudo é endereço, mesmo o que começa com -; nenhum endereço começa com /?.\n"
+    "  -h, --help, /?  mostra este uso e termina sem gravar nada";
 constexpr int kUsageStatus = 2;
 
 enum class Request { kHelp, kUnknownOption, kStore, kWindow };
@@ -31,18 +33,25 @@ struct CommandLine {
 };
 
 // The toolkit's own --help-gtk and --help-all included: it leaves them to us.
+// "/?" is how Windows' programs, reg among them, are asked for help.
 bool IsHelpRequest(const std::string &argument) {
   return argument == "--help" || argument == "-h" || argument == "--help-gtk" ||
-         argument == "--help-all";
+         argument == "--help-all" || argument == "/?";
 }
 
-// No host name begins with a hyphen: before "--", such an argument is an option.
+// No host name begins with a hyphen or with "/?": before "--", such an
+// argument is an option. The toolkit drops a "--" that no hyphen follows, so
+// "/?" is a help request even after one.
+bool IsOption(const std::string &argument) {
+  return argument.rfind('-', 0) == 0 || argument.rfind("/?", 0) == 0;
+}
+
 CommandLine ParseCommandLine(int argc, char *argv[]) {
   std::vector<std::string> addresses;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (options_ended || argument.empty() || argument[0] != '-') {
+    if (options_ended || !IsOption(argument)) {
       addresses.push_back(argument);
     } else if (argument == "--") {
       options_ended = true;
@@ -63,6 +72,18 @@ int PrintUsage() {
 int RefuseOption(const std::string &option) {
   ShowFailureLine("vdr: opção desconhecida: " + option + "\n" + kUsage);
   return kUsageStatus;
+}
+
+// What GTK would say in English, with the way to store without a window.
+int RefuseWithoutDisplay() {
+  const char *chosen = gdk_get_display_arg_name();
+  if (chosen == nullptr) chosen = std::getenv("DISPLAY");
+  const std::string which = chosen != nullptr && *chosen != '\0'
+                                ? std::string("não foi possível abrir a tela ") + chosen
+                                : "a variável DISPLAY está vazia";
+  ShowFailureLine("vdr: não há tela gráfica para abrir a janela (" + which +
+                  "); sem janela, vdr ENDEREÇO grava o endereço.");
+  return 1;
 }
 
 int RefuseBlankAddress() {
@@ -106,8 +127,9 @@ int main(int argc, char *argv[]) {
   if (storing && IsBlankAddress(command.argument)) return RefuseBlankAddress();
   // Scripts, installers and remote shells have no display: store all the same.
   if (storing && !display_opened) return ReportStore(WriteKDB(command.argument));
+  if (!display_opened) return RefuseWithoutDisplay();
 
-  Gtk::Main toolkit(argc, argv);  // without a display: the toolkit's message, status 1
+  Gtk::Main toolkit(argc, argv);
   if (storing) return StoreFromCommandLine(command.argument);
   return RunWindow();
 }

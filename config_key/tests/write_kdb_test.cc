@@ -1,4 +1,3 @@
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +6,6 @@
 
 #include "config_key.h"
 #include "process.h"
-#include "registry_key.h"
 #include "registry_view.h"
 #include "temp_store.h"
 
@@ -15,6 +13,7 @@ namespace {
 
 using test_support::ReadValue;
 using test_support::StoredValue;
+using test_support::StoreValue;
 using test_support::TempStore;
 
 std::string EveryByteButNul() {
@@ -73,31 +72,22 @@ TEST(WriteKDB, CreatesTheKeyWithEveryMissingParent) {
 
 TEST(WriteKDB, ReplacesTheAddressAndLeavesOtherValues) {
   TempStore store;
-  HKEY opened = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kConfigKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
-                            &opened, nullptr),
-            ERROR_SUCCESS);
-  const UniqueKey key(opened);
-  const BYTE port[] = {0x90, 0x1F, 0, 0};
-  ASSERT_EQ(RegSetValueExA(key.get(), "port", 0, REG_DWORD, port, sizeof port), ERROR_SUCCESS);
+  const std::string port("\x90\x1f\0\0", 4);
+  ASSERT_EQ(StoreValue(kConfigKeyPath, "port", REG_DWORD, port), ERROR_SUCCESS);
 
   ASSERT_EQ(WriteKDB("first.example"), ERROR_SUCCESS);
   ASSERT_EQ(WriteKDB("second"), ERROR_SUCCESS);
 
   EXPECT_EQ(ReadValue(kConfigKeyPath, kServerValueName),
             (StoredValue{REG_SZ, std::string("second\0", 7)}));
-  EXPECT_EQ(ReadValue(kConfigKeyPath, "port"),
-            (StoredValue{REG_DWORD, std::string(reinterpret_cast<const char *>(port), 4)}));
+  EXPECT_EQ(ReadValue(kConfigKeyPath, "port"), (StoredValue{REG_DWORD, port}));
 }
 
 // Runs WriteKDB as the unprivileged user in a child and hands back its result.
 LONG WriteKDBAsNobody(const std::string &text) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-        setresuid(65534, 65534, 65534) != 0) {
-      _exit(255);
-    }
+    if (!test_support::BecomeNobody()) _exit(255);
     _exit(static_cast<int>(WriteKDB(text)) & 0xFF);
   }
   int status = 0;

@@ -15,21 +15,21 @@ std::string CodeReason(LONG code, RegistryIntent intent) {
     case ERROR_REGISTRY_IO_FAILED:
       return StoreIoFailureReason();
     case ERROR_BAD_PATHNAME:
-      return "nome de chave inválido: entre a raiz e a subchave vai uma só \\";
+      return "nome de chave inválido: use uma só \\ entre a raiz e a subchave";
     case ERROR_INVALID_PARAMETER:
-      return "nome inválido: chaves têm até 255 caracteres e valores até 16383";
+      return "nome inválido: um nome de chave tem até 255 caracteres; um nome de valor, até 16.383";
     case ERROR_FILENAME_EXCED_RANGE:
       return "a árvore de chaves ficaria com mais de 512 níveis";
     case ERROR_FILE_TOO_LARGE:
-      return "o valor é grande demais: o registro guarda até 999.000.000 bytes por valor";
+      return "o valor é grande demais: o registro grava até 999.000.000 bytes por valor";
     case ERROR_WRITE_PROTECT:
       return "o registro está em um sistema de arquivos somente leitura";
     case ERROR_KEY_DELETED:
       return "a chave foi excluída por outro programa durante a operação";
     case ERROR_BUSY:
-      return "o registro está ocupado por outro programa; tente de novo";
+      return "o registro está ocupado por outro programa; tente novamente";
     case ERROR_DISK_FULL:
-      return "o disco está cheio";
+      return "o disco do registro está cheio; libere espaço nele e tente novamente";
     case ERROR_NOT_ENOUGH_MEMORY:
       return "memória insuficiente";
     default:

@@ -15,4 +15,8 @@ enum class RegistryIntent { kReading, kChanging };
 // "vdr: não foi possível gravar o endereço do servidor: REASON." or "ERRO: REASON.".
 std::string RegistryFailureReason(LONG code, RegistryIntent intent);
 
+// Whether a call failed only because this user may not change the machine's
+// settings, which running it as administrator would mend.
+bool LacksAdministratorRight(LONG code);
+
 #endif

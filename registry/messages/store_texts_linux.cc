@@ -2,16 +2,39 @@
 #include "registry_store.h"
 #include "store_texts.h"
 
+namespace {
+
+std::string StoreFolder() {
+  const std::string file = winreg::StoreFilePath();
+  const size_t slash = file.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+std::string DamagedFileReason(const std::string &path) {
+  return "o arquivo do registro " + path +
+         " está danificado ou não é um registro; ele foi deixado como estava, sem nenhuma "
+         "alteração; restaure-o de uma cópia de segurança, ou mova-o para outro lugar e execute "
+         "kest_conf para criar um novo";
+}
+
+// A link in the folder's place is undone by naming the folder it leads to; one
+// in a file's place, by putting the file itself there.
+std::string SymbolicLinkReason(const std::string &path) {
+  const std::string fix = path == StoreFolder()
+                              ? "aponte WINREG_DIR para a pasta verdadeira"
+                              : "ponha no lugar dele o próprio arquivo";
+  return "o registro não usa " + path +
+         ", que é um link simbólico: ele poderia levar a um arquivo de outro dono; " + fix;
+}
+
+}  // namespace
+
 std::string AccessDeniedForChangeReason() {
   return "acesso negado; são necessários direitos de administrador (root) para alterar as "
          "configurações da máquina";
 }
 
-std::string DamagedStoreReason() {
-  return "o arquivo do registro " + winreg::StoreFilePath() +
-         " está danificado ou não é um registro; ele foi deixado como estava, sem nenhuma "
-         "alteração";
-}
+std::string DamagedStoreReason() { return DamagedFileReason(winreg::StoreFilePath()); }
 
 std::string StoreIoFailureReason() {
   return "falha de leitura ou gravação no arquivo do registro " + winreg::StoreFilePath();
@@ -24,32 +47,39 @@ std::optional<std::string> StoreProblemText(RegistryIntent intent) {
   const std::string &path = problem->path;
   switch (problem->reason) {
     case StoreProblemReason::kSymbolicLink:
-      return "o registro não usa " + path +
-             ", que é um link simbólico: ele poderia levar a um arquivo de outro dono";
+      return SymbolicLinkReason(path);
     case StoreProblemReason::kOtherOwner:
-      return "o registro não usa " + path + ", que não pertence ao root nem a este usuário";
+      return "o registro não usa " + path +
+             ", que não pertence ao root nem a este usuário; se ele é mesmo do registro, passe-o "
+             "ao root (chown root:root " + path + ")";
     case StoreProblemReason::kWritableByOthers:
       return "o registro não usa " + path +
-             ", que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w)";
+             ", que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w " +
+             path + ")";
     case StoreProblemReason::kWrongKind:
-      return "o registro não usa " + path +
-             ", que não é uma pasta ou um arquivo comum, como devia ser";
+      return "o registro não usa " + path + (path == StoreFolder() ? ", que não é uma pasta" :
+             ", que não é uma pasta nem um arquivo comum") + ", como deveria ser";
     case StoreProblemReason::kNoAccess:
       return intent == RegistryIntent::kChanging ? AccessDeniedForChangeReason()
                                                  : "acesso negado a " + path;
     case StoreProblemReason::kDamaged:
-      return "o arquivo do registro " + path +
-             " está danificado ou não é um registro; ele foi deixado como estava, sem nenhuma "
-             "alteração";
+      return DamagedFileReason(path);
     case StoreProblemReason::kReadOnlyFileSystem:
       return path + " está num sistema de arquivos somente leitura; nada foi alterado";
     case StoreProblemReason::kDiskFull:
-      return "não há espaço livre no disco de " + path + "; nada foi alterado";
+      // The path may be a copy the store was making: the user frees space in the folder.
+      return "não há espaço livre no disco da pasta do registro " + StoreFolder() +
+             "; nada foi alterado; libere espaço nesse disco e tente novamente";
     case StoreProblemReason::kBusy:
-      return "outro programa está alterando " + path +
-             " há mais tempo do que a espera; tente de novo";
+      return "outro programa está alterando o registro há mais de 10 segundos; tente novamente";
     case StoreProblemReason::kInputOutput:
       return "falha de leitura ou gravação em " + path;
   }
   return "o registro não pôde usar " + path;
+}
+
+bool LacksAdministratorRight(LONG code) {
+  if (code != ERROR_ACCESS_DENIED) return false;
+  const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
+  return !problem || problem->reason == winreg::StoreProblemReason::kNoAccess;
 }

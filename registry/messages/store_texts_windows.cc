@@ -11,3 +11,5 @@ std::string DamagedStoreReason() { return "o banco de dados do registro está da
 std::string StoreIoFailureReason() { return "falha de leitura ou gravação no registro"; }
 
 std::optional<std::string> StoreProblemText(RegistryIntent) { return std::nullopt; }
+
+bool LacksAdministratorRight(LONG code) { return code == ERROR_ACCESS_DENIED; }

@@ -1,40 +1,19 @@
 #include "output.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "file_io.h"
+#include "kept_output.h"
 #include "messages.h"
 
 namespace reg_tool {
-namespace {
 
-// The first failure's errno, for stdio keeps only that there was one.
-int first_error = 0;
+void Print(const std::string &text) { WriteOutput(text, false); }
 
-void Remember(bool written) {
-  if (!written && first_error == 0) first_error = errno != 0 ? errno : EIO;
-}
-
-}  // namespace
-
-void Print(const std::string &text) {
-  errno = 0;
-  Remember(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
-}
-
-void PrintNow(const std::string &text) {
-  Print(text);
-  errno = 0;
-  Remember(std::fflush(stdout) == 0);
-}
+void PrintNow(const std::string &text) { WriteOutput(text, true); }
 
 int CloseOutput(int status) {
-  errno = 0;
-  Remember(std::fflush(stdout) == 0);
-  Remember(std::fclose(stdout) == 0);
-  if (first_error == 0) return status;
-  Fail("não foi possível escrever a saída: " + SystemErrorText(first_error) + ".");
+  const int error = CloseKeptOutput();
+  if (error == 0) return status;
+  Fail("não foi possível escrever a saída: " + SystemErrorText(error) + ".");
   return 1;
 }
 

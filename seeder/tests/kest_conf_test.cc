@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "config_key.h"
 #include "process.h"
-#include "registry_key.h"
+#include "refused_store.h"
 #include "registry_view.h"
 #include "temp_store.h"
 
@@ -20,11 +20,14 @@ using test_support::ProcessResult;
 using test_support::ReadValue;
 using test_support::RunProcess;
 using test_support::StoredValue;
+using test_support::StoreRefusal;
+using test_support::StoreValue;
 using test_support::TempStore;
 
-constexpr char kUsageLine[] =
-    "Uso: kest_conf — cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o "
-    "servidor padrão localhost, se ela ainda não existir; não aceita argumentos.\n";
+constexpr char kUsage[] =
+    "Uso: kest_conf [-h|--help]\n"
+    "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
+    "localhost, se ela ainda não existir; uma chave que já existe fica como está.\n";
 constexpr char kKeyFailure[] =
     "kest_conf: não foi possível abrir ou criar a chave "
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0: ";
@@ -39,28 +42,14 @@ ProcessResult RunKestConfWith(const std::vector<std::string> &arguments) {
   return RunProcess(argv);
 }
 
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 void ExpectQuietSuccess(const ProcessResult &run) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
 }
 
-UniqueKey CreateKey(const char *path) {
-  HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  return UniqueKey(key);
-}
-
 void CreateKeyWithoutServer() {
-  const UniqueKey key = CreateKey(kConfigKeyPath);
-  const BYTE mode[] = "kiosk";
-  ASSERT_EQ(RegSetValueExA(key.get(), "mode", 0, REG_SZ, mode, sizeof mode), ERROR_SUCCESS);
+  ASSERT_EQ(StoreValue(kConfigKeyPath, "mode", REG_SZ, std::string("kiosk", 6)), ERROR_SUCCESS);
 }
 
 TEST(KestConf, SeedsLocalhostIntoAFreshStore) {
@@ -93,7 +82,8 @@ TEST(KestConf, LeavesAnExistingKeyWithoutServerAsItIs) {
 
 TEST(KestConf, NeverOverwritesAnAddressStoredEarlier) {
   TempStore store;
-  ASSERT_EQ(WriteKDB("kest.example"), ERROR_SUCCESS);
+  ASSERT_EQ(StoreValue(kConfigKeyPath, kServerValueName, REG_SZ, std::string("kest.example", 13)),
+            ERROR_SUCCESS);
 
   ExpectQuietSuccess(RunKestConf());
 
@@ -105,7 +95,7 @@ TEST(KestConf, FailsWithAMessageWhenTheStoreMayNotBeWritten) {
   if (!test_support::CanDropPrivileges()) GTEST_SKIP() << "needs root to become another user";
   TempStore store;
   // A store made by root, which the unprivileged user may read but not change.
-  CreateKey("SOFTWARE\\other");
+  ASSERT_EQ(StoreValue("SOFTWARE\\other", "v", REG_SZ, std::string("x", 2)), ERROR_SUCCESS);
   const std::string before = store.FileBytes();
 
   const ProcessResult run = RunKestConf({/*as_nobody=*/true, ""});
@@ -134,8 +124,8 @@ struct ArgumentsCase {
   const char *label;
   std::vector<std::string> arguments;
   int exit_status;
-  const char *out;
-  const char *err;
+  std::string out;
+  std::string err;
 };
 
 void PrintTo(const ArgumentsCase &arguments, std::ostream *out) { *out << arguments.label; }
@@ -154,17 +144,24 @@ TEST_P(KestConfArguments, HelpOrRefusalAndNothingChanged) {
   EXPECT_NE(stat(store.folder().c_str(), &info), 0) << "the store was created";
 }
 
+// The refused argument is named before the usage.
+std::string Refused(const std::string &argument) {
+  return "kest_conf: argumento não aceito: " + argument + "\n" + kUsage;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, KestConfArguments,
-    testing::Values(ArgumentsCase{"long_help", {"--help"}, 0, kUsageLine, ""},
-                    ArgumentsCase{"short_help", {"-h"}, 0, kUsageLine, ""},
-                    ArgumentsCase{"unknown_option", {"-x"}, 2, "", kUsageLine},
-                    ArgumentsCase{"help_in_capitals", {"--HELP"}, 2, "", kUsageLine},
-                    ArgumentsCase{"an_address", {"kest.example"}, 2, "", kUsageLine},
-                    ArgumentsCase{"empty_argument", {""}, 2, "", kUsageLine},
-                    ArgumentsCase{"end_of_options", {"--"}, 2, "", kUsageLine},
-                    ArgumentsCase{"help_and_more", {"--help", "kest.example"}, 2, "", kUsageLine},
-                    ArgumentsCase{"two_helps", {"-h", "-h"}, 2, "", kUsageLine}),
+    testing::Values(ArgumentsCase{"long_help", {"--help"}, 0, kUsage, ""},
+                    ArgumentsCase{"short_help", {"-h"}, 0, kUsage, ""},
+                    ArgumentsCase{"unknown_option", {"-x"}, 2, "", Refused("-x")},
+                    ArgumentsCase{"help_in_capitals", {"--HELP"}, 2, "", Refused("--HELP")},
+                    ArgumentsCase{"an_address", {"kest.example"}, 2, "", Refused("kest.example")},
+                    ArgumentsCase{"empty_argument", {""}, 2, "", Refused("\"\"")},
+                    ArgumentsCase{"end_of_options", {"--"}, 2, "", Refused("--")},
+                    ArgumentsCase{"help_and_more", {"--help", "kest.example"}, 2, "",
+                                  Refused("kest.example")},
+                    ArgumentsCase{"option_then_help", {"-x", "--help"}, 2, "", Refused("-x")},
+                    ArgumentsCase{"two_helps", {"-h", "-h"}, 2, "", Refused("-h")}),
     [](const testing::TestParamInfo<ArgumentsCase> &info) { return std::string(info.param.label); });
 
 TEST(KestConf, ArgumentsNeverTouchAnExistingStore) {
@@ -189,33 +186,83 @@ TEST(KestConf, HelpThatCannotBeWrittenFails) {
   }
 }
 
-TEST(KestConf, NamesTheDamagedStoreFileAndLeavesItAsItWas) {
+struct RefusedStoreCase {
+  const char *label;
+  StoreRefusal refusal;
+  std::string reason;  // PATH stands for the path at fault
+};
+
+void PrintTo(const RefusedStoreCase &test, std::ostream *out) { *out << test.label; }
+
+std::string Named(std::string text, const std::string &path) {
+  for (size_t at; (at = text.find("PATH")) != std::string::npos;) text.replace(at, 4, path);
+  return text;
+}
+
+// The reason after "ERRO: " and before the final ".\n" of reg's answer.
+std::string RegsReason() {
+  const ProcessResult run = RunProcess({REG_PATH, "query", "HKLM\\SOFTWARE"});
+  if (run.err.rfind("ERRO: ", 0) != 0 || run.err.size() < 8) return "reg said: " + run.err;
+  return run.err.substr(6, run.err.size() - 8);
+}
+
+class KestConfOnARefusedStore : public testing::TestWithParam<RefusedStoreCase> {};
+
+// Root too is refused a store it cannot trust: the reason is the store's, the
+// same that reg gives, and nothing is written.
+TEST_P(KestConfOnARefusedStore, NamesTheReasonRegGivesAndChangesNothing) {
+  if (GetParam().refusal == StoreRefusal::kFileOfAnotherUser && geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give the file to another user";
+  }
   TempStore store;
-  ASSERT_EQ(mkdir(store.folder().c_str(), 0755), 0);
-  WriteFile(store.file(), "server=localhost\n");
+  const std::string path = MakeRefused(GetParam().refusal, store);
+  const std::string before = store.FileBytes();
 
   const ProcessResult run = RunKestConf();
 
+  const std::string reason = Named(GetParam().reason, path);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, kKeyFailure + ("o arquivo do registro " + store.file() +
-                                    " está danificado ou não é um registro; ele foi deixado como "
-                                    "estava, sem nenhuma alteração.\n"));
-  EXPECT_EQ(store.FileBytes(), "server=localhost\n");
+  EXPECT_EQ(run.err, kKeyFailure + reason + ".\n");
+  EXPECT_EQ(RegsReason(), reason);
+  EXPECT_EQ(store.FileBytes(), before);
 }
 
-TEST(KestConf, NamesTheStoreFileItCouldNotReach) {
+INSTANTIATE_TEST_SUITE_P(
+    Table, KestConfOnARefusedStore,
+    testing::Values(
+        RefusedStoreCase{"FolderIsALink", StoreRefusal::kFolderIsALink,
+                         "o registro não usa PATH, que é um link simbólico: ele poderia levar a "
+                         "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira"},
+        RefusedStoreCase{"FolderWritableByAll", StoreRefusal::kFolderWritableByAll,
+                         "o registro não usa PATH, que outros usuários podem alterar; tire deles "
+                         "a permissão de escrita (chmod go-w PATH)"},
+        RefusedStoreCase{"FileOfAnotherUser", StoreRefusal::kFileOfAnotherUser,
+                         "o registro não usa PATH, que não pertence ao root nem a este usuário; "
+                         "se ele é mesmo do registro, passe-o ao root (chown root:root PATH)"},
+        RefusedStoreCase{"FolderIsAFile", StoreRefusal::kFolderIsAFile,
+                         "o registro não usa PATH, que não é uma pasta, como deveria ser"},
+        RefusedStoreCase{"DamagedFile", StoreRefusal::kDamagedFile,
+                         "o arquivo do registro PATH está danificado ou não é um registro; ele foi "
+                         "deixado como estava, sem nenhuma alteração; restaure-o de uma cópia de "
+                         "segurança, ou mova-o para outro lugar e execute kest_conf para criar um "
+                         "novo"}),
+    [](const testing::TestParamInfo<RefusedStoreCase> &info) {
+      return std::string(info.param.label);
+    });
+
+// A folder below a plain file cannot even be looked up.
+TEST(KestConf, NamesTheStoreFolderItCouldNotReach) {
   TempStore store;
-  WriteFile(store.folder(), "not a folder");  // so that no path below it can be looked up
+  MakeRefused(StoreRefusal::kFolderIsAFile, store);
   const std::string folder = store.folder() + "/below-a-file";
   setenv("WINREG_DIR", folder.c_str(), 1);
 
   const ProcessResult run = RunKestConf();
 
   EXPECT_EQ(run.exit_status, 1);
-  // The store names the path at fault, as reg does, not a generic failure.
   EXPECT_EQ(run.err, kKeyFailure + ("o registro não usa " + folder +
-                                    ", que não é uma pasta ou um arquivo comum, como devia ser.\n"));
+                                    ", que não é uma pasta, como deveria ser.\n"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Test helper: reads or sets the stored server address through the registry API.
 //   server_value get        prints the value's bytes without its NUL; exit 3 when absent
-//   server_value set TEXT   stores TEXT
+//   server_value set TEXT   stores TEXT as a REG_SZ, as vdr would
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "config_key.h"
 #include "registry_messages.h"
@@ -25,9 +26,11 @@ int PrintServerValue() {
 }
 
 int StoreServerValue(const char *text) {
-  const LONG result = WriteKDB(text);
+  const LONG result = test_support::StoreValue(kConfigKeyPath, kServerValueName, REG_SZ,
+                                               std::string(text) + '\0');
   if (result == ERROR_SUCCESS) return 0;
-  std::fprintf(stderr, "server_value: %s\n", RegistryFailureReason(result, RegistryIntent::kChanging).c_str());
+  std::fprintf(stderr, "server_value: %s\n",
+               RegistryFailureReason(result, RegistryIntent::kChanging).c_str());
   return 1;
 }
 

@@ -1,7 +1,8 @@
 """The real vdr as a process, driven in a real X server as a person would drive it.
 
-Run under with_xvfb.sh (or with DISPLAY unset for NoDisplay). VDR, SERVER_VALUE and
-VDR_ICON name the program, the helper that reads the store and the icon to install.
+Run under with_xvfb.sh (or with DISPLAY unset for NoDisplay). VDR, REG, SERVER_VALUE and
+VDR_ICON name the program, reg (whose reasons vdr's must match), the helper that reads and sets
+the store and the icon to install.
 """
 
 import os
@@ -17,12 +18,16 @@ from vdr_driver import (STEP_TIMEOUT, bind_non_ascii_keys, click, geometry, pres
                         type_into, window_property, xdotool)
 
 VDR = os.environ["VDR"]
+REG = os.environ["REG"]
 SERVER_VALUE = os.environ["SERVER_VALUE"]
 ICON = os.environ["VDR_ICON"]
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 ICON_FROM_BIN = os.path.join("..", "lib", "kest", "images", "kest.ico")
 KEPT = b"kept.example"
 BLANK_REFUSED = "vdr: o endereço do servidor está vazio; nada foi gravado.\n".encode()
+STORE_FILE = "HKEY_LOCAL_MACHINE.sqlite3"
+HOW_TO_GET_THE_RIGHT = ("Abra o VDR pelo atalho Servidor KEST do menu, que pede a senha de um "
+                        "administrador, ou grave o endereço em um terminal com: sudo vdr ENDEREÇO")
 
 
 def make_temp_dir(test):
@@ -57,14 +62,32 @@ class Store:
         subprocess.run([SERVER_VALUE, "set", text], env=self.env(), check=True,
                        timeout=STEP_TIMEOUT)
 
+    def file_bytes(self):
+        try:
+            with open(os.path.join(self.folder, STORE_FILE), "rb") as store:
+                return store.read()
+        except OSError:
+            return None
+
+    def regs_reason(self):
+        """Why reg, reading, says it cannot use this store: "ERRO: REASON.\n"."""
+        done = subprocess.run([REG, "query", "HKLM\\SOFTWARE"], env=self.env(),
+                              capture_output=True, timeout=STEP_TIMEOUT)
+        error = done.stderr.decode()
+        if not error.startswith("ERRO: ") or not error.endswith(".\n"):
+            raise AssertionError(f"reg said: {error!r}")
+        return error[len("ERRO: "):-2]
+
 
 class Vdr(vdr_driver.Program):
     """One run of vdr."""
 
-    def __init__(self, test, args, store, cwd=None, as_nobody=False, display=True, locale=None):
+    def __init__(self, test, args, store, cwd=None, as_nobody=False, display=True, locale=None,
+                 extra_env=None):
         env = store.env(display)
         if locale:
             env["LC_ALL"] = locale
+        env.update(extra_env or {})
         super().__init__(test, (NOBODY if as_nobody else []) + [VDR, *args], env, cwd)
 
 
@@ -94,6 +117,21 @@ class DisplayTest(unittest.TestCase):
                 return selected
             time.sleep(0.05)
         return None
+
+    def message_texts(self, dialog):
+        """The main and the secondary text of a message dialog: each label selects its text,
+        which then is the PRIMARY selection, when Tab takes the focus to it."""
+        texts = []
+        for _ in range(2):
+            before = self.display.primary_selection(timeout=0.2)
+            press(dialog, "Tab")
+            deadline = time.monotonic() + STEP_TIMEOUT
+            selected = before
+            while selected == before and time.monotonic() < deadline:
+                time.sleep(0.05)
+                selected = self.display.primary_selection(timeout=1)
+            texts.append(selected.decode())
+        return texts
 
     def assert_text_kept(self, window, text):
         press(window, "ctrl+a")  # selects the entry's text, which then is the PRIMARY selection
@@ -274,15 +312,19 @@ class UnwritableStore(DisplayTest):
         self.assertIn("acesso negado", lines[0])
         self.assertEqual(self.store.get(), KEPT)
 
-    def test_confirm_shows_the_error_and_keeps_the_window_and_text(self):
+    def test_confirm_shows_the_error_and_how_to_get_the_right_and_keeps_the_window(self):
         vdr, window = self.open_window(as_nobody=True)
         type_into(window, "novo.example")
         press(window, "alt+o")
         dialog = [w for w in vdr.wait_for_windows(2) if w != window][0]
         self.assertIn("_NET_WM_STATE_MODAL", window_property(dialog, "_NET_WM_STATE"))
+        self.assertEqual(self.message_texts(dialog), [
+            "Não foi possível gravar o endereço do servidor.",
+            "Motivo: acesso negado; são necessários direitos de administrador (root) para "
+            "alterar as configurações da máquina.\n\n" + HOW_TO_GET_THE_RIGHT])
         self.assertEqual(self.store.get(), KEPT)
 
-        press(dialog, "Return")
+        press(dialog, "Escape")  # the focus is on a text, no longer on OK
         self.assertEqual(vdr.wait_for_windows(1), [window])
         self.assert_text_kept(window, b"novo.example")
 
@@ -301,7 +343,8 @@ def usage(store):
 class Help(DisplayTest):
     def test_help_prints_usage_and_stores_nothing(self):
         for args in (["--help"], ["-h"], ["--help-gtk"], ["--help-all"], ["--name=outro", "-h"],
-                     ["a.example", "--help"], ["-h", "-x"]):
+                     ["a.example", "--help"], ["-h", "-x"], ["/?"], ["--name=outro", "/?"],
+                     ["a.example", "/?"], ["/?", "a.example"], ["--", "/?"]):
             for display in (True, False):
                 with self.subTest(args=args, display=display):
                     self.store.set(KEPT)
@@ -315,7 +358,8 @@ class Help(DisplayTest):
     def test_usage_tells_every_mode(self):
         text = usage(self.store).decode()
         for part in ("Com um ENDEREÇO", "Sem argumentos, ou com dois ou mais, abre uma janela",
-                     "depois de --", "-h, --help"):
+                     "depois de --", "nenhum endereço começa com /?",
+                     "-h, --help, /?  mostra este uso e termina sem gravar nada"):
             self.assertIn(part, text)
 
     def test_help_that_cannot_be_written_fails(self):
@@ -335,7 +379,7 @@ class Arguments(DisplayTest):
     REFUSED_OPTIONS = [
         ["--version"], ["-x"], ["-"], ["--helpx"], ["-?"], ["-x", "srv.example"],
         ["srv.example", "-x"], ["a.example", "b.example", "--bogus"], ["--name=outro", "-v"],
-        ["-x", "--", "srv.example"],
+        ["-x", "--", "srv.example"], ["/?x"], ["/??"],
     ]
     BLANK_ADDRESSES = [[""], [" "], ["\t \n"], ["--", ""], ["--", "   "], ["--name=outro", " "]]
 
@@ -355,7 +399,8 @@ class Arguments(DisplayTest):
                 with self.subTest(args=args, display=display):
                     status, stderr = self.run_refused(args, display)
                     self.assertEqual(status, 2)
-                    option = next(a for a in args if a.startswith("-") and a != "--name=outro")
+                    option = next(a for a in args
+                                  if a.startswith(("-", "/?")) and a != "--name=outro")
                     self.assertEqual(stderr, f"vdr: opção desconhecida: {option}\n".encode()
                                      + expected_usage)
 
@@ -379,39 +424,103 @@ class Arguments(DisplayTest):
                                                      "HKEY_LOCAL_MACHINE.sqlite3")))
 
 
-class BrokenStore(DisplayTest):
-    """A store vdr cannot use is named in its message, and left as it was."""
-
-    def failure_line(self, reason):
-        return ("vdr: não foi possível gravar o endereço do servidor: " + reason + ".\n").encode()
-
-    def test_a_damaged_store_is_named_and_left_as_it_was(self):
-        store_file = os.path.join(self.store.folder, "HKEY_LOCAL_MACHINE.sqlite3")
-        with open(store_file, "wb") as damaged:
+def make_refused(store, refusal):
+    """Makes `store` one the registry refuses, as an administrator could meet it; the path the
+    reason names."""
+    folder = store.folder
+    if refusal == "folder is a link":
+        os.mkdir(folder + ".real", 0o755)
+        os.symlink(folder + ".real", folder)
+        return folder
+    if refusal == "folder is a file":
+        with open(folder, "wb") as plain:
+            plain.write(b"not a folder")
+        return folder
+    if refusal == "damaged file":
+        os.mkdir(folder, 0o755)
+        with open(os.path.join(folder, STORE_FILE), "wb") as damaged:
             damaged.write(b"server=localhost\n")
-        for display in (True, False):
-            with self.subTest(display=display):
-                vdr = Vdr(self, ["novo.example"], self.store, display=display)
-                self.assertEqual(vdr.finish(), 1)
-                self.assertEqual(vdr.stderr, self.failure_line(
-                    f"o arquivo do registro {store_file} está danificado ou não é um registro; "
-                    "ele foi deixado como estava, sem nenhuma alteração"))
-                with open(store_file, "rb") as left:
-                    self.assertEqual(left.read(), b"server=localhost\n")
+        return os.path.join(folder, STORE_FILE)
+    store.set(KEPT)
+    if refusal == "folder writable by all":
+        os.chmod(folder, 0o777)
+        return folder
+    os.chown(os.path.join(folder, STORE_FILE), 65534, 65534)  # file of another user
+    return os.path.join(folder, STORE_FILE)
 
-    def test_a_store_that_cannot_be_reached_is_named(self):
-        # A folder below a plain file cannot be looked into.
+
+class RefusedStore(DisplayTest):
+    """A store the registry refuses even to root is named with reg's reason, on the command line
+    and in the window, and left as it was."""
+
+    CASES = {
+        "folder is a link": "o registro não usa {}, que é um link simbólico: ele poderia levar a "
+                            "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira",
+        "folder writable by all": "o registro não usa {0}, que outros usuários podem alterar; "
+                                  "tire deles a permissão de escrita (chmod go-w {0})",
+        "file of another user": "o registro não usa {0}, que não pertence ao root nem a este "
+                                "usuário; se ele é mesmo do registro, passe-o ao root "
+                                "(chown root:root {0})",
+        "folder is a file": "o registro não usa {}, que não é uma pasta, como deveria ser",
+        "damaged file": "o arquivo do registro {} está danificado ou não é um registro; ele foi "
+                        "deixado como estava, sem nenhuma alteração; restaure-o de uma cópia de "
+                        "segurança, ou mova-o para outro lugar e execute kest_conf para criar "
+                        "um novo",
+    }
+
+    def refuse(self, refusal):
+        """A store of its own made refusable as `refusal` says; the reason, checked with reg."""
+        self.store = Store(os.path.join(make_temp_dir(self), "store"))
+        reason = self.CASES[refusal].format(make_refused(self.store, refusal))
+        self.assertEqual(self.store.regs_reason(), reason)
+        return reason
+
+    def refusals(self):
+        # Only root gives a file away.
+        return [r for r in self.CASES if r != "file of another user" or os.geteuid() == 0]
+
+    def test_command_line_mode_names_the_reason(self):
+        for refusal in self.refusals():
+            with self.subTest(refusal):
+                reason = self.refuse(refusal)
+                before = self.store.file_bytes()
+                for display in (True, False):
+                    vdr = Vdr(self, ["novo.example"], self.store, display=display)
+                    self.assertEqual(vdr.finish(), 1)
+                    self.assertEqual(vdr.stderr.decode(), "vdr: não foi possível gravar o "
+                                     f"endereço do servidor: {reason}.\n")
+                    self.assertEqual(vdr.stdout, b"")
+                self.assertEqual(self.store.file_bytes(), before)
+
+    def test_confirm_names_the_reason_and_keeps_the_window(self):
+        # Root lacks no right here: the box tells nothing about getting one.
+        for refusal in self.refusals():
+            with self.subTest(refusal):
+                reason = self.refuse(refusal)
+                before = self.store.file_bytes()
+                vdr, window = self.open_window()
+                type_into(window, "novo.example")
+                press(window, "alt+o")
+                dialog = [w for w in vdr.wait_for_windows(2) if w != window][0]
+                self.assertEqual(self.message_texts(dialog),
+                                 ["Não foi possível gravar o endereço do servidor.",
+                                  f"Motivo: {reason}."])
+                press(dialog, "Escape")
+                self.assertEqual(vdr.wait_for_windows(1), [window])
+                press(window, "alt+c")
+                self.assert_ended_quietly(vdr)
+                self.assertEqual(self.store.file_bytes(), before)
+
+    def test_a_folder_below_a_plain_file_is_named(self):
         blocker = os.path.join(self.store.folder, "plain-file")
         with open(blocker, "wb"):
             pass
         self.store = Store(os.path.join(blocker, "store"))
-        for display in (True, False):
-            with self.subTest(display=display):
-                vdr = Vdr(self, ["novo.example"], self.store, display=display)
-                self.assertEqual(vdr.finish(), 1)
-                self.assertEqual(vdr.stderr, self.failure_line(
-                    f"o registro não usa {self.store.folder}, que não é uma pasta ou um "
-                    "arquivo comum, como devia ser"))
+        vdr = Vdr(self, ["novo.example"], self.store)
+        self.assertEqual(vdr.finish(), 1)
+        self.assertEqual(vdr.stderr.decode(),
+                         "vdr: não foi possível gravar o endereço do servidor: o registro não usa "
+                         f"{self.store.folder}, que não é uma pasta, como deveria ser.\n")
 
 
 class NoDisplay(unittest.TestCase):
@@ -437,11 +546,21 @@ class NoDisplay(unittest.TestCase):
         self.assertIn("acesso negado", lines[0])
         self.assertEqual(self.store.get(), KEPT)
 
-    def test_window_mode_fails_as_the_toolkit_does(self):
-        vdr = Vdr(self, [], self.store, display=False)
-        self.assertEqual(vdr.finish(), 1)
-        self.assertIn(b"cannot open display", vdr.stderr)
-        self.assertEqual(self.store.get(), KEPT)
+    def test_window_mode_says_there_is_no_display_and_how_to_store_without(self):
+        for args, env, which in (
+                ([], {}, "a variável DISPLAY está vazia"),
+                ([], {"DISPLAY": ""}, "a variável DISPLAY está vazia"),
+                ([], {"DISPLAY": ":999"}, "não foi possível abrir a tela :999"),
+                (["--display=:998"], {}, "não foi possível abrir a tela :998"),
+                (["a.example", "b.example"], {}, "a variável DISPLAY está vazia")):
+            with self.subTest(args=args, env=env):
+                vdr = Vdr(self, args, self.store, display=False, extra_env=env)
+                self.assertEqual(vdr.finish(), 1)
+                self.assertEqual(vdr.stderr.decode(),
+                                 f"vdr: não há tela gráfica para abrir a janela ({which}); sem "
+                                 "janela, vdr ENDEREÇO grava o endereço.\n")
+                self.assertEqual(vdr.stdout, b"")
+                self.assertEqual(self.store.get(), KEPT)
 
 
 if __name__ == "__main__":

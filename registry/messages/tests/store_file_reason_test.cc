@@ -36,7 +36,8 @@ TEST(RegistryFailureReason, ADamagedStoreIsSaidToBeLeftAsItWas) {
   EXPECT_EQ(RegistryFailureReason(ERROR_BADDB, RegistryIntent::kChanging),
             "o arquivo do registro " + store.file() +
                 " está danificado ou não é um registro; ele foi deixado como estava, sem nenhuma "
-                "alteração");
+                "alteração; restaure-o de uma cópia de segurança, ou mova-o para outro lugar e "
+                "execute kest_conf para criar um novo");
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ TEST_P(RegOnADamagedStore, SaysSoAndLeavesTheFileByteIdentical) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "ERRO: o arquivo do registro " + store.file() +
                          " está danificado ou não é um registro; ele foi deixado como estava, sem "
-                         "nenhuma alteração.\n");
+                         "nenhuma alteração; restaure-o de uma cópia de segurança, ou mova-o para "
+                         "outro lugar e execute kest_conf para criar um novo.\n");
   EXPECT_TRUE(store.FileBytes() == damaged) << "the damaged file was changed";
 }
 
@@ -179,18 +180,22 @@ enum class Refusal { kFolderIsALink, kFolderWritableByAll, kFileOfAnotherUser, k
 struct RefusedCase {
   const char *name;
   Refusal refusal;
-  std::string why;  // after "ERRO: o registro não usa PATH, "
+  std::string why;  // after "ERRO: o registro não usa PATH, "; PATH where it says so again
 };
 
 void PrintTo(const RefusedCase &test, std::ostream *out) { *out << test.name; }
 
 const RefusedCase kRefusedStores[] = {
     {"FolderIsALink", Refusal::kFolderIsALink,
-     "que é um link simbólico: ele poderia levar a um arquivo de outro dono."},
+     "que é um link simbólico: ele poderia levar a um arquivo de outro dono; aponte WINREG_DIR "
+     "para a pasta verdadeira."},
     {"FolderWritableByAll", Refusal::kFolderWritableByAll,
-     "que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w)."},
-    {"FileOfAnotherUser", Refusal::kFileOfAnotherUser, "que não pertence ao root nem a este usuário."},
-    {"FileIsAPipe", Refusal::kFileIsAPipe, "que não é uma pasta ou um arquivo comum, como devia ser."},
+     "que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w PATH)."},
+    {"FileOfAnotherUser", Refusal::kFileOfAnotherUser,
+     "que não pertence ao root nem a este usuário; se ele é mesmo do registro, passe-o ao root "
+     "(chown root:root PATH)."},
+    {"FileIsAPipe", Refusal::kFileIsAPipe,
+     "que não é uma pasta nem um arquivo comum, como deveria ser."},
 };
 
 // Makes the store refusable; returns the path reg must name.
@@ -233,7 +238,10 @@ TEST_P(RegOnARefusedStore, NamesTheFileAndWhy) {
 
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "ERRO: o registro não usa " + path + ", " + GetParam().why + "\n");
+    std::string why = GetParam().why;
+    const size_t named = why.find("PATH");
+    if (named != std::string::npos) why.replace(named, 4, path);
+    EXPECT_EQ(run.err, "ERRO: o registro não usa " + path + ", " + why + "\n");
   }
 }
 

@@ -1,13 +1,11 @@
-#include <cstdio>
-
-#include "config_key.h"
-
-#ifdef _WIN32
-// A handle is no small number that the next file opened could take.
-void ReserveStandardStreams() {}
-#else
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "standard_streams.h"
+
+void PrintLine(std::FILE *stream, const std::string &line) {
+  std::fprintf(stream, "%s\n", line.c_str());
+}
 
 void ReserveStandardStreams() {
   // /dev/full for stdout: what is written there fails, as it did on the closed one.
@@ -18,10 +16,4 @@ void ReserveStandardStreams() {
     // The lowest free number is fd itself, for every lower one is open.
     open(stand_ins[fd], modes[fd]);
   }
-}
-#endif
-
-bool CloseStandardOutput() {
-  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  return std::fclose(stdout) == 0 && flushed;
 }

@@ -1,24 +1,15 @@
 // vdr.exe is a program of the GUI subsystem: Windows gives it no console. Its
 // text goes to the file or pipe it was handed as output, else to the console
-// of the program that started it, else into a message box.
-#include <string>
-
-#include "registry.h"
+// of the program that started it, else into a message box, when someone can
+// see one.
 #include "user_text.h"
+#include "wide_text.h"
 
 namespace {
 
-std::wstring Wide(const std::string &utf8) {
-  const int size = static_cast<int>(utf8.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-  return wide;
-}
-
 // A console shows characters, whatever its code page.
 bool WriteToConsole(HANDLE console, const std::string &text) {
-  const std::wstring wide = Wide(text);
+  const std::wstring wide = WideFromUtf8(text);
   DWORD written = 0;
   return WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written,
                        nullptr) != 0;
@@ -49,10 +40,23 @@ bool WriteToStartersConsole(const std::string &text) {
   return written;
 }
 
+// A service, or a program run as SYSTEM by an installer or a deployment tool,
+// lives in a window station nobody sees: a message box there would wait for
+// ever for a click. When the flags cannot be read, no box either.
+bool SomeoneCanSeeWindows() {
+  USEROBJECTFLAGS flags = {};
+  DWORD needed = 0;
+  HWINSTA station = GetProcessWindowStation();
+  return station != nullptr &&
+         GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
+         (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
 // False only when the text reached nobody.
 bool Show(DWORD which, const std::string &text, const std::string &boxed, UINT icon) {
   if (WriteToGivenOutput(which, text) || WriteToStartersConsole(text)) return true;
-  return MessageBoxW(nullptr, Wide(boxed).c_str(), L"VDR", MB_OK | icon) != 0;
+  if (!SomeoneCanSeeWindows()) return false;
+  return MessageBoxW(nullptr, WideFromUtf8(boxed).c_str(), L"VDR", MB_OK | icon) != 0;
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
+#include "standard_streams.h"
 #include "user_text.h"
-
-#include <cstdio>
-
-#include "config_key.h"
 
 bool ShowRequestedText(const std::string &text) {
   PrintLine(stdout, text);

@@ -1,6 +1,6 @@
 // How vdr's text outside its window reaches the person who started it.
-#ifndef SERVER_TOOL_USER_TEXT_H
-#define SERVER_TOOL_USER_TEXT_H
+#ifndef USER_TEXT_USER_TEXT_H
+#define USER_TEXT_USER_TEXT_H
 
 #include <string>
 

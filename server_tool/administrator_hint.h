@@ -1,0 +1,10 @@
+// How a user who may not change the machine's settings gets vdr to store the address.
+#ifndef SERVER_TOOL_ADMINISTRATOR_HINT_H
+#define SERVER_TOOL_ADMINISTRATOR_HINT_H
+
+#include <string>
+
+// A sentence for the window's message box.
+std::string HowToGetTheAdministratorRight();
+
+#endif

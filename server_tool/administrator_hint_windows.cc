@@ -1,0 +1,7 @@
+#include "administrator_hint.h"
+
+std::string HowToGetTheAdministratorRight() {
+  return "Abra o VDR pelo atalho Servidor KEST do menu Iniciar, que pede a confirmação de um "
+         "administrador, ou grave o endereço em um prompt de comando de administrador com: "
+         "vdr.exe ENDEREÇO";
+}
