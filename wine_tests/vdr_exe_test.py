@@ -3,8 +3,9 @@ window's keys and close request, its icon, and where its text goes with and with
 
 Run by vdr_exe_test.sh, which gives it a Wine prefix, an X server and vdr.exe installed as the
 installer takes it (KEST_INSTALLED). READ_VALUE, WRITE_SERVER, LAUNCHER and VOLATILE_KEY name
-Windows programs of the build that read and set the registry and start vdr.exe; WIDGET_TEST the
-window's widget tree test.
+Windows programs of the build that read and set the registry and start vdr.exe (hidden_station,
+beside the launcher, starts it where nobody sees windows); WIDGET_TEST the window's widget tree
+test.
 """
 
 import os
@@ -29,6 +30,8 @@ READ_VALUE = os.environ["READ_VALUE"]
 WRITE_SERVER = os.environ["WRITE_SERVER"]
 LAUNCHER = os.environ["LAUNCHER"]
 VOLATILE_KEY = os.environ["VOLATILE_KEY"]
+HIDDEN_STATION = os.path.join(os.path.dirname(LAUNCHER), "hidden_station.exe")
+HIDDEN_WAIT = 10  # seconds hidden_station lets vdr.exe run before it ends it (status 124)
 WIDGET_TEST = os.environ["WIDGET_TEST"]
 KEY = r"SOFTWARE\vandrel\kest\1.0.0"
 KEPT = b"kept.example"
@@ -199,7 +202,8 @@ class TextWithoutOutput(WineTest):
     else shows its text in a message box; the exit status is the same either way."""
 
     def test_help_on_the_given_output(self):
-        for args in (["--help"], ["-h"], ["--help-all"], ["--name=outro", "-h"]):
+        for args in (["--help"], ["-h"], ["--help-all"], ["--name=outro", "-h"], ["/?"],
+                     ["a.example", "/?"]):
             with self.subTest(args=args):
                 vdr = Vdr(self, args)
                 self.assertEqual(vdr.finish(), 0, vdr.stderr)
@@ -226,6 +230,32 @@ class TextWithoutOutput(WineTest):
                 press(box, "Return")
                 self.assertEqual(vdr.finish(), status, vdr.stderr)
                 self.assertEqual(vdr.stdout, b"")
+
+
+class HiddenWindowStation(WineTest):
+    """Run as a service or a deployment tool running as SYSTEM runs it, in a window station
+    nobody sees and with nowhere to write, vdr.exe shows no message box, which would wait for a
+    click for ever: it ends at once with its exit status."""
+
+    def run_hidden(self, args):
+        status, out, err = wine(HIDDEN_STATION, str(HIDDEN_WAIT), VDR_EXE, *args)
+        self.assertNotEqual(status, 124, "vdr.exe was still running: waiting for a click?")
+        self.assertEqual(err, b"")
+        self.assertEqual(out, b"")
+        self.assertEqual(self.display.mapped_top_level_windows(), [])
+        return status
+
+    def test_a_failure_ends_with_its_status_and_no_box(self):
+        for name, args in (("blank address", [" "]), ("refused store", ["novo.example"]),
+                           ("unknown option", ["-x"]), ("help with nowhere to show it", ["/?"])):
+            with self.subTest(name):
+                if name == "refused store":
+                    self.registry.refuse_stores()
+                self.assertEqual(self.run_hidden(args), 2 if name == "unknown option" else 1)
+
+    def test_an_address_is_stored_all_the_same(self):
+        self.assertEqual(self.run_hidden(["srv.example"]), 0)
+        self.assertEqual(self.registry.get(), b"srv.example")
 
 
 class WindowMode(WineTest):
