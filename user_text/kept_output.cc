@@ -14,12 +14,14 @@ void Remember(bool written) {
 
 }  // namespace
 
-void WriteOutput(const std::string &text, bool now) {
+bool WriteOutput(const std::string &text, bool now) {
   errno = 0;
   Remember(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
-  if (!now) return;
-  errno = 0;
-  Remember(std::fflush(stdout) == 0);
+  if (now) {
+    errno = 0;
+    Remember(std::fflush(stdout) == 0);
+  }
+  return first_error == 0;
 }
 
 int CloseKeptOutput() {

@@ -6,8 +6,8 @@
 #include <string>
 
 // Writes `text` to stdout; with `now`, at once, for a question that waits for
-// an answer. A failure is kept, not reported.
-void WriteOutput(const std::string &text, bool now);
+// an answer. A failure is kept, not reported: false once one happened.
+bool WriteOutput(const std::string &text, bool now);
 
 // Flushes and closes stdout: 0 when everything written got out, else the
 // errno of the first failure (EIO when stdio kept none).
