@@ -511,6 +511,24 @@ class RefusedStore(DisplayTest):
                 self.assert_ended_quietly(vdr)
                 self.assertEqual(self.store.file_bytes(), before)
 
+    def test_a_full_disk_names_the_store_folder(self):
+        # The store fails on a copy it makes in its folder: the user is told of the folder.
+        if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace for a small file system of the test's own")
+        mount = make_temp_dir(self)
+        self.store = Store(os.path.join(mount, "store"))
+        fill_then_store = ('mount -t tmpfs -o size=256k,mode=0755 kest "$1" && "$2" set one && '
+                           '{ cat /dev/zero >"$1/filler" 2>/dev/null; exec "$3" novo.example; }')
+        done = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                               fill_then_store, "sh", mount, SERVER_VALUE, VDR],
+                              env=self.store.env(display=False), capture_output=True,
+                              timeout=STEP_TIMEOUT)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stderr.decode(),
+                         "vdr: não foi possível gravar o endereço do servidor: não há espaço livre "
+                         f"no disco da pasta do registro {self.store.folder}; nada foi alterado; "
+                         "libere espaço nesse disco e tente novamente.\n")
+
     def test_a_folder_below_a_plain_file_is_named(self):
         blocker = os.path.join(self.store.folder, "plain-file")
         with open(blocker, "wb"):

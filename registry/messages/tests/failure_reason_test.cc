@@ -53,6 +53,15 @@ TEST(RegistryFailureReason, AccessDeniedToAChangeAsksForTheAdministrator) {
   EXPECT_EQ(reading.rfind("acesso negado", 0), 0u) << reading;
 }
 
+// No store problem recorded: access denied is the user's want of the right.
+TEST(LacksAdministratorRight, OnlyForAccessDenied) {
+  EXPECT_TRUE(LacksAdministratorRight(ERROR_ACCESS_DENIED));
+  for (const LONG code : {ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_BADDB, ERROR_WRITE_PROTECT,
+                          ERROR_BUSY, ERROR_DISK_FULL}) {
+    EXPECT_FALSE(LacksAdministratorRight(code)) << code;
+  }
+}
+
 TEST(RegistryFailureReason, AnUnknownCodeIsGivenByItsNumber) {
   EXPECT_EQ(RegistryFailureReason(12345, RegistryIntent::kReading),
             "o registro respondeu com o erro 12345");
