@@ -39,12 +39,15 @@ forget_product_key() {
 }
 
 # Help and a refused argument, which change nothing: the prefix stays fresh.
-usage='Uso: kest_conf — cria a chave HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\kest\1.0.0 com o servidor padrão localhost, se ela ainda não existir; não aceita argumentos.'
+usage='Uso: kest_conf [-h|--help]
+Cria a chave HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\kest\1.0.0 com o servidor padrão localhost, se ela ainda não existir; uma chave que já existe fica como está.'
 for arguments in --help -h -x; do
   status=0
   wine_run "$kest_conf" "$arguments" </dev/null >"$scratch/out" 2>"$scratch/err" || status=$?
   case $arguments in
-    -x) expect_equal "kest_conf -x: the usage on stderr, status 2" "2:$usage" \
+    -x) expect_equal "kest_conf -x: the argument named and the usage on stderr, status 2" \
+          "2:kest_conf: argumento não aceito: -x
+$usage" \
           "$status:$(tr -d '\r' <"$scratch/err")$(cat "$scratch/out")" ;;
     *) expect_equal "kest_conf $arguments: the usage on stdout, status 0" "0:$usage" \
          "$status:$(tr -d '\r' <"$scratch/out")$(cat "$scratch/err")" ;;
