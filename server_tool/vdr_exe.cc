@@ -80,7 +80,7 @@ int RefuseWithoutDisplay() {
   if (chosen == nullptr) chosen = std::getenv("DISPLAY");
   const std::string which = chosen != nullptr && *chosen != '\0'
                                 ? std::string("não foi possível abrir a tela ") + chosen
-                                : "a variável DISPLAY está vazia";
+                                : "a variável DISPLAY não indica nenhuma";
   ShowFailureLine("vdr: não há tela gráfica para abrir a janela (" + which +
                   "); sem janela, vdr ENDEREÇO grava o endereço.");
   return 1;

@@ -10,7 +10,7 @@ folder=$1
 shift
 gtkmm_programs=" $* "
 
-system_dlls='^(KERNEL32|ADVAPI32|msvcrt)\.dll$'
+system_dlls='^(KERNEL32|ADVAPI32|USER32|msvcrt)\.dll$'
 
 # Wine prefixes (drive_c) hold Wine's programs, CMakeFiles the compiler's
 # probes, and the MSI's install tree stripped copies that check-installed.sh

@@ -17,7 +17,8 @@ std::string CodeReason(LONG code, RegistryIntent intent) {
     case ERROR_BAD_PATHNAME:
       return "nome de chave inválido: use uma só \\ entre a raiz e a subchave";
     case ERROR_INVALID_PARAMETER:
-      return "nome inválido: um nome de chave tem até 255 caracteres; um nome de valor, até 16.383";
+      return "nome inválido: um nome de chave tem até 255 caracteres; um nome de valor, até "
+             "16.383";
     case ERROR_FILENAME_EXCED_RANGE:
       return "a árvore de chaves ficaria com mais de 512 níveis";
     case ERROR_FILE_TOO_LARGE:

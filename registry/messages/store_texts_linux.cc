@@ -27,6 +27,13 @@ std::string SymbolicLinkReason(const std::string &path) {
          ", que é um link simbólico: ele poderia levar a um arquivo de outro dono; " + fix;
 }
 
+// A plain file in the folder's place is no folder; what is in a file's place
+// may be a folder, a pipe or a device.
+std::string WrongKindReason(const std::string &path) {
+  const char *what = path == StoreFolder() ? "uma pasta" : "uma pasta nem um arquivo comum";
+  return "o registro não usa " + path + ", que não é " + what + ", como deveria ser";
+}
+
 }  // namespace
 
 std::string AccessDeniedForChangeReason() {
@@ -57,8 +64,7 @@ std::optional<std::string> StoreProblemText(RegistryIntent intent) {
              ", que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w " +
              path + ")";
     case StoreProblemReason::kWrongKind:
-      return "o registro não usa " + path + (path == StoreFolder() ? ", que não é uma pasta" :
-             ", que não é uma pasta nem um arquivo comum") + ", como deveria ser";
+      return WrongKindReason(path);
     case StoreProblemReason::kNoAccess:
       return intent == RegistryIntent::kChanging ? AccessDeniedForChangeReason()
                                                  : "acesso negado a " + path;

@@ -566,11 +566,11 @@ class NoDisplay(unittest.TestCase):
 
     def test_window_mode_says_there_is_no_display_and_how_to_store_without(self):
         for args, env, which in (
-                ([], {}, "a variável DISPLAY está vazia"),
-                ([], {"DISPLAY": ""}, "a variável DISPLAY está vazia"),
+                ([], {}, "a variável DISPLAY não indica nenhuma"),
+                ([], {"DISPLAY": ""}, "a variável DISPLAY não indica nenhuma"),
                 ([], {"DISPLAY": ":999"}, "não foi possível abrir a tela :999"),
                 (["--display=:998"], {}, "não foi possível abrir a tela :998"),
-                (["a.example", "b.example"], {}, "a variável DISPLAY está vazia")):
+                (["a.example", "b.example"], {}, "a variável DISPLAY não indica nenhuma")):
             with self.subTest(args=args, env=env):
                 vdr = Vdr(self, args, self.store, display=False, extra_env=env)
                 self.assertEqual(vdr.finish(), 1)
