@@ -5,6 +5,7 @@ VDR_ICON name the program, reg (whose reasons vdr's must match), the helper that
 the store and the icon to install.
 """
 
+import fcntl
 import os
 import shutil
 import subprocess
@@ -528,6 +529,17 @@ class RefusedStore(DisplayTest):
                          "vdr: não foi possível gravar o endereço do servidor: não há espaço livre "
                          f"no disco da pasta do registro {self.store.folder}; nada foi alterado; "
                          "libere espaço nesse disco e tente novamente.\n")
+
+    def test_a_store_held_by_another_writer_is_told_after_the_wait(self):
+        self.store.set(KEPT)
+        with open(os.path.join(self.store.folder, STORE_FILE + ".lock"), "rb+") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)  # as a writer in the middle of its change
+            vdr = Vdr(self, ["novo.example"], self.store, display=False)
+            self.assertEqual(vdr.finish(), 1)  # after the store's 10 s wait
+        self.assertEqual(vdr.stderr.decode(),
+                         "vdr: não foi possível gravar o endereço do servidor: outro programa está "
+                         "alterando o registro há mais de 10 segundos; tente novamente.\n")
+        self.assertEqual(self.store.get(), KEPT)
 
     def test_a_folder_below_a_plain_file_is_named(self):
         blocker = os.path.join(self.store.folder, "plain-file")
