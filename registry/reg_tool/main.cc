@@ -1,7 +1,7 @@
 // reg: reads and edits HKEY_LOCAL_MACHINE from the command line, in the
 // syntax of Windows' reg.exe.
-#include "commands.h"
 #include "messages.h"
+#include "operations.h"
 #include "output.h"
 
 namespace reg_tool {
@@ -18,6 +18,11 @@ int Run(const Command &command) {
       return RunAdd(command, *key);
     case Operation::kDelete:
       return RunDelete(command, *key);
+    case Operation::kCopy: {
+      const Parsed<KeyName> destination = ParseKeyName(command.destination);
+      if (!destination) return Fail(destination.why() + ".");
+      return RunCopy(command, *key, *destination);
+    }
     case Operation::kExport:
       return RunExport(command, *key);
     case Operation::kImport:

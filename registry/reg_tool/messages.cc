@@ -1,6 +1,8 @@
 #include "messages.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "output.h"
 
@@ -8,10 +10,14 @@ namespace reg_tool {
 namespace {
 
 constexpr char kSuccessLine[] = "A operação foi concluída com êxito.";
+constexpr char kNotFoundLine[] =
+    "O sistema não conseguiu localizar a chave ou o valor do Registro especificado.";
 
 }  // namespace
 
+// A missing key or value is told in the words of pt-BR Windows' reg.exe.
 std::string RegistryFailureText(LONG code, RegistryIntent intent) {
+  if (code == ERROR_FILE_NOT_FOUND) return kNotFoundLine;
   return RegistryFailureReason(code, intent) + ".";
 }
 
@@ -25,6 +31,38 @@ int FailWith(LONG code, RegistryIntent intent) { return Fail(RegistryFailureText
 int Succeed() {
   Print(std::string(kSuccessLine) + "\n");
   return 0;
+}
+
+std::string SystemErrorText(int error) {
+  switch (error) {
+    case ENOENT:
+      return "o arquivo ou a pasta não existe";
+    case EACCES:
+    case EPERM:
+      return "permissão negada";
+    case EISDIR:
+      return "é uma pasta";
+    case ENOTDIR:
+      return "uma parte do caminho não é uma pasta";
+    case ENOSPC:
+    case EDQUOT:
+      return "o disco está cheio";
+    case EROFS:
+      return "o sistema de arquivos é somente leitura";
+    case ENAMETOOLONG:
+      return "o nome é longo demais";
+    case ELOOP:
+      return "links simbólicos demais no caminho";
+    case EIO:
+      return "erro de entrada e saída";
+    case EPIPE:
+      return "a saída foi fechada";
+    case EBADF:
+      return "a saída não está aberta";
+    default:
+      return std::string("erro do sistema ") + std::to_string(error) + " (" + std::strerror(error) +
+             ")";
+  }
 }
 
 }  // namespace reg_tool

@@ -20,6 +20,9 @@ int FailWith(LONG code, RegistryIntent intent);
 // Prints the line add, delete and the file operations end with; returns the exit status of success.
 int Succeed();
 
+// errno as a short Portuguese phrase.
+std::string SystemErrorText(int error);
+
 }  // namespace reg_tool
 
 #endif

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "file_io.h"
 #include "messages.h"
 
 namespace reg_tool {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reg_run.h"
+#include "registry_view.h"
 #include "temp_store.h"
 
 namespace {
@@ -41,7 +42,9 @@ class RegIntoAFullDisk : public testing::TestWithParam<FullOutputCase> {};
 TEST_P(RegIntoAFullDisk, FailsAndSaysSo) {
   test_support::TempStore store;
   SeedStore();
-  StoreValue("SOFTWARE\\grande", "v", REG_BINARY, std::string(1 << 16, '\x5a'));
+  ASSERT_EQ(
+      test_support::StoreValue("SOFTWARE\\grande", "v", REG_BINARY, std::string(1 << 16, '\x5a')),
+      ERROR_SUCCESS);
 
   const test_support::ProcessResult run = RunIntoAFullDisk(GetParam().args);
 

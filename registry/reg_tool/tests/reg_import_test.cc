@@ -1,6 +1,7 @@
 // reg import: what each form of .reg file changes, and that a file with a
 // line that cannot be used changes nothing and names that line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -24,8 +25,9 @@ std::string Val(const std::string &name, DWORD type, const std::string &bytes) {
 
 // The store every case starts from, as DumpKey("SOFTWARE") shows it.
 void SeedBase() {
-  StoreValue("SOFTWARE\\base", "keep", REG_SZ, "sim\0"s);
-  StoreValue("SOFTWARE\\base\\sub", "n", REG_DWORD, "\x01\0\0\0"s);
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\base", "keep", REG_SZ, "sim\0"s), ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\base\\sub", "n", REG_DWORD, "\x01\0\0\0"s),
+            ERROR_SUCCESS);
 }
 const std::string kBaseSub = Key("SOFTWARE\\base\\sub") + Val("n", REG_DWORD, "\x01\0\0\0"s);
 const std::string kBase =
@@ -113,11 +115,10 @@ class RegImport : public testing::TestWithParam<ImportCase> {};
 
 TEST_P(RegImport, MakesTheFilesChanges) {
   test_support::TempStore store;
-  ScratchFolder files;
   SeedBase();
-  WriteFile(files.File("x.reg"), GetParam().file);
+  test_support::WriteFileBytes(store.Beside("x.reg"), GetParam().file);
 
-  const test_support::ProcessResult run = RunReg({"import", files.File("x.reg")});
+  const test_support::ProcessResult run = RunReg({"import", store.Beside("x.reg")});
 
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, kOk);
@@ -223,11 +224,10 @@ class RegImportOfABadFile : public testing::TestWithParam<BadFileCase> {};
 
 TEST_P(RegImportOfABadFile, NamesTheLineAndChangesNothing) {
   test_support::TempStore store;
-  ScratchFolder files;
   SeedBase();
   const std::string bytes_before = store.FileBytes();
-  const std::string file = files.File("x.reg");
-  WriteFile(file, GetParam().file);
+  const std::string file = store.Beside("x.reg");
+  test_support::WriteFileBytes(file, GetParam().file);
 
   const test_support::ProcessResult run = RunReg({"import", file});
 
@@ -249,34 +249,34 @@ INSTANTIATE_TEST_SUITE_P(Table, RegImportOfABadFile, testing::ValuesIn(kBadFiles
 
 TEST(RegImport, OfAMissingFileSaysSo) {
   test_support::TempStore store;
-  ScratchFolder files;
 
-  const test_support::ProcessResult run = RunReg({"import", files.File("nada.reg")});
+  const test_support::ProcessResult run = RunReg({"import", store.Beside("nada.reg")});
 
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + files.File("nada.reg") +
+  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + store.Beside("nada.reg") +
                          ": o arquivo ou a pasta não existe; nada foi alterado.\n");
 }
 
 TEST(RegImport, OfAFolderSaysSo) {
   test_support::TempStore store;
-  ScratchFolder files;
+  const std::string folder = store.Beside("pasta");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
 
-  const test_support::ProcessResult run = RunReg({"import", files.path()});
+  const test_support::ProcessResult run = RunReg({"import", folder});
 
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + files.path() +
-                         ": é uma pasta; nada foi alterado.\n");
+  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + folder +
+                         ": é uma pasta, não um arquivo; nada foi alterado.\n");
 }
 
 TEST(RegImport, TakesEitherView) {
   test_support::TempStore store;
-  ScratchFolder files;
-  WriteFile(files.File("x.reg"),
-            UnicodeRegFile(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\v]\n\"a\"=\"b\"\n"));
+  test_support::WriteFileBytes(
+      store.Beside("x.reg"),
+      UnicodeRegFile(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\v]\n\"a\"=\"b\"\n"));
 
   for (const char *view : {"/reg:32", "/REG:64"}) {
-    const test_support::ProcessResult run = RunReg({"import", files.File("x.reg"), view});
+    const test_support::ProcessResult run = RunReg({"import", store.Beside("x.reg"), view});
 
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, kOk);

@@ -82,8 +82,8 @@ TEST_P(RegOnLargeData, ShowsItWhole) {
   if (!test.subkey.empty()) expected += std::string(kFullKey) + "\\" + test.subkey + "\n";
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out == expected) << "output of " << run.out.size() << " bytes, expected "
-                                   << expected.size();
+  EXPECT_TRUE(run.out == expected)
+      << "output of " << run.out.size() << " bytes, expected " << expected.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegOnLargeData, testing::ValuesIn(kCases),

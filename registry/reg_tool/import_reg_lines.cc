@@ -1,4 +1,4 @@
-#include "reg_file_lines.h"
+#include "import_reg_lines.h"
 
 #include "unicode.h"
 

@@ -1,4 +1,4 @@
-#include "reg_file_read.h"
+#include "import_reg_file.h"
 
 #include <strings.h>
 
@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "hex_digit.h"
+#include "import_reg_lines.h"
 #include "key_name.h"
-#include "reg_file_lines.h"
 #include "unicode.h"
 
 namespace reg_tool {
@@ -25,6 +25,16 @@ std::string_view Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// dword: and hex data end at a ;, which starts a comment, as regedit reads them.
+std::string_view WithoutComment(std::string_view data) {
+  return Trimmed(data.substr(0, data.find(';')));
+}
+
+// A line that is only a comment: ; as regedit writes them, or #.
+bool IsCommentLine(std::string_view trimmed) {
+  return !trimmed.empty() && (trimmed[0] == ';' || trimmed[0] == '#');
 }
 
 bool StartsWithWord(std::string_view text, std::string_view word) {
@@ -126,7 +136,7 @@ Parsed<ValueChange> HexValue(std::string_view data, Dialect dialect) {
 }
 
 Parsed<ValueChange> DwordValue(std::string_view data) {
-  const std::optional<uint64_t> number = HexNumber(Trimmed(data.substr(6)), 8);
+  const std::optional<uint64_t> number = HexNumber(WithoutComment(data.substr(6)), 8);
   if (!number) return Failure{"dword: pede de 1 a 8 dígitos hexadecimais, como dword:0000001f"};
   ValueChange value;
   value.type = REG_DWORD;
@@ -137,7 +147,8 @@ Parsed<ValueChange> DwordValue(std::string_view data) {
 Parsed<ValueChange> TextValue(std::string_view data) {
   Parsed<std::string> text = Unquoted(&data);
   if (!text) return Failure{text.why()};
-  if (!Trimmed(data).empty()) return Failure{"há algo depois da \" que fecha o texto"};
+  const std::string_view rest = Trimmed(data);
+  if (!rest.empty() && rest[0] != ';') return Failure{"há algo depois da \" que fecha o texto"};
   ValueChange value;
   value.type = REG_SZ;
   value.bytes = *text + '\0';
@@ -209,7 +220,7 @@ class Reader {
  private:
   std::optional<Failure> ReadEntry() {
     const std::string_view line = Trimmed(file_.lines[next_++]);
-    if (line.empty() || line[0] == ';') return std::nullopt;
+    if (line.empty() || IsCommentLine(line)) return std::nullopt;
     if (line[0] == '[') {
       Parsed<KeyChange> key = KeySectionLine(line);
       if (!key) return Failure{key.why()};
@@ -218,7 +229,8 @@ class Reader {
     }
     if (line[0] == '"' || line[0] == '@') return ReadValue(line);
     return Failure{
-        "a linha não é uma chave ([...]), um valor (\"nome\"=... ou @=...) nem um comentário (;)"};
+        "a linha não é uma chave ([...]), um valor (\"nome\"=... ou @=...) nem um comentário (; ou "
+        "#)"};
   }
 
   std::optional<Failure> ReadValue(std::string_view line) {
@@ -246,11 +258,15 @@ class Reader {
     return std::nullopt;
   }
 
+  // Comment lines between the continued lines are skipped.
   Parsed<std::string> WithContinuations(std::string_view first) {
     std::string data(Trimmed(first));
     if (!StartsWithWord(data, "hex")) return data;
+    data = std::string(WithoutComment(data));
     while (!data.empty() && data.back() == '\\') {
-      const std::string_view more = next_ < file_.lines.size() ? Trimmed(file_.lines[next_]) : "";
+      while (next_ < file_.lines.size() && IsCommentLine(Trimmed(file_.lines[next_]))) ++next_;
+      const std::string_view more =
+          next_ < file_.lines.size() ? WithoutComment(file_.lines[next_]) : "";
       if (more.empty()) return Failure{"os dados terminam em \\, mas não há linha que os continue"};
       data.pop_back();
       data += more;
