@@ -114,6 +114,14 @@ std::string EndOfSearch(int matches) {
   return "Fim da pesquisa: " + std::to_string(matches) + " correspondência(s) encontrada(s).\n";
 }
 
+const std::string kCopy = "HKLM\\SOFTWARE\\copia";
+const std::string kCopyFull = "HKEY_LOCAL_MACHINE\\SOFTWARE\\copia";
+const std::string kKestValues =
+    "    server    REG_SZ    kest.example\n    (Padrão)    REG_SZ    padrão\n";
+const std::string kReplaceCopied = "A chave " + kCopyFull +
+                                   " já tem valores com os nomes dos copiados. Substituí-los "
+                                   "(Sim/Não)? \n";
+
 const CommandCase kCases[] = {
     // Query: layout, names, spellings.
     {"QueryListsValuesThenSubkeys", {Query({kKest}, kKestListing)}},
@@ -136,6 +144,22 @@ const CommandCase kCases[] = {
     {"QuerySearchWithoutMatches",
      {Query({"HKLM\\SOFTWARE", "/s", "/v", "porta"},
             "\nFim da pesquisa: 0 correspondência(s) encontrada(s).\n")}},
+
+    {"QueryOfAKeyWithSubkeysOnlyShowsThemAlone",
+     {Query({"HKLM\\SOFTWARE\\vandrel"},
+            "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\n"
+            "HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\types\n")}},
+    {"QueryOfADefaultValueNeverSet",
+     {Query({"HKLM\\SOFTWARE\\vandrel\\types", "/ve"},
+            OneValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\types",
+                     "(Padrão)    REG_SZ    (valor não definido)"))}},
+    {"QueryOfADefaultValueNeverSetOfAKeyWithout",
+     {Query({kKest + "\\plugins", "/ve"},
+            OneValue(kKestFull + "\\plugins", "(Padrão)    REG_SZ    (valor não definido)"))}},
+    {"QueryRecursivelyOfAKeyEndingInABackslash",
+     {Query({"HKLM\\SOFTWARE\\vandrel\\", "/s"}, kTreeListing)}},
+    {"QueryOfAKeyEndingInTwoBackslashes",
+     {Fails({"query", kKest + "\\\\"}, "termina em \\\\; use uma só \\ entre as partes")}},
 
     // Query: what is not there, and names that cannot be.
     {"QueryOfAMissingKey", {Fails({"query", "HKLM\\SOFTWARE\\nada"}, kNotFound)}},
@@ -194,6 +218,18 @@ const CommandCase kCases[] = {
     {"HelpOfExport",
      {UsagePrefix({"export", "--help"}, "REG EXPORT CHAVE ARQUIVO [/y] [/reg:32 | /reg:64]")}},
     {"HelpOfImport", {UsagePrefix({"import", "/?"}, "REG IMPORT ARQUIVO [/reg:32 | /reg:64]")}},
+
+    {"HelpOfTheToolWithSlashH", {UsagePrefix({"/h"}, "REG operação [parâmetros]")}},
+    {"HelpOfAddWithCapitalH",
+     {UsagePrefix({"add", "-H"},
+                  "REG ADD CHAVE [/v NOME | /ve] [/t TIPO] [/s SEPARADOR] [/d DADOS] [/f]")}},
+    {"HelpOfQueryWithSlashH",
+     {UsagePrefix({"query", "/h"},
+                  "REG QUERY CHAVE [/v [NOME] | /ve] [/s] [/f TEXTO] [/k] [/d] [/c] [/e]")}},
+    {"HelpOfCopy",
+     {UsagePrefix({"copy", "/?"}, "REG COPY ORIGEM DESTINO [/s] [/f] [/reg:32 | /reg:64]")}},
+    {"HelpWithAnOptionIsAMistake", {Fails({"copy", "/h", "/s"}, "sintaxe inválida")}},
+    {"HelpWithAnotherArgumentIsAMistake", {Fails({"/?", "query"}, "operação desconhecida: /?")}},
 
     // The 32- and 64-bit views of reg.exe are one here.
     {"QueryIn32BitView",
@@ -381,6 +417,53 @@ const CommandCase kCases[] = {
             "Excluir todos os valores da chave " + kKestFull + " (Sim/Não)? \n", kNoAnswer, 1),
       Query({kKest}, kKestListing)}},
 
+    // Copy: the values, with /s the tree, asking before it replaces a value.
+    {"CopyTheValues",
+     {Succeeds({"copy", kKest, kCopy}),
+      Query({kCopy, "/s"}, "\n" + kCopyFull + "\n" + kKestValues + "\n")}},
+    {"CopyTheTree",
+     {Succeeds({"copy", kKest, kCopy, "/s"}),
+      Query({kCopy, "/s"}, "\n" + kCopyFull + "\n" + kKestValues + "\n" + kCopyFull +
+                               "\\plugins\n    count    REG_DWORD    0x3\n\n")}},
+    {"CopyOfAKeyWithoutValuesMakesTheKey",
+     {Succeeds({"copy", "HKLM\\SOFTWARE\\vandrel", kCopy + "\\"}), Query({kCopy}, "\n")}},
+    {"CopyIntoAKeyWithTheValuesAsks",
+     {Succeeds({"add", kCopy, "/v", "server", "/d", "outro", "/f"}),
+      Piped({"copy", kKest, kCopy}, "", kReplaceCopied, kNoAnswer, 1),
+      Piped({"copy", kKest, kCopy}, "n\n", kReplaceCopied, kCancelled, 1),
+      Query({kCopy, "/v", "server"}, OneValue(kCopyFull, "server    REG_SZ    outro"))}},
+    {"CopyIntoAKeyWithTheValuesOnYes",
+     {Succeeds({"add", kCopy, "/v", "server", "/d", "outro", "/f"}),
+      Piped({"copy", kKest, kCopy}, "s\n", kReplaceCopied + kOk, "", 0),
+      Query({kCopy, "/v", "server"}, OneValue(kCopyFull, "server    REG_SZ    kest.example"))}},
+    {"CopyWithForceKeepsTheOtherValues",
+     {Succeeds({"add", kCopy, "/v", "extra", "/d", "fica", "/f"}),
+      Succeeds({"add", kCopy, "/v", "server", "/d", "outro", "/f"}),
+      Succeeds({"copy", kKest, kCopy, "/f"}),
+      Query({kCopy}, "\n" + kCopyFull + "\n    extra    REG_SZ    fica\n" + kKestValues + "\n")}},
+    {"CopyIntoAKeyWithOtherValuesNeedsNoAnswer",
+     {Succeeds({"add", kCopy, "/v", "extra", "/d", "fica", "/f"}),
+      Succeeds({"copy", kKest, kCopy})}},
+    {"CopyIntoItsOwnSubtreeCopiesWhatWasThere",
+     {Succeeds({"copy", "HKLM\\SOFTWARE\\vandrel", "HKLM\\SOFTWARE\\vandrel\\kest\\dentro", "/s"}),
+      Query({"HKLM\\SOFTWARE\\vandrel\\kest\\dentro\\kest\\1.0.0", "/v", "server"},
+            OneValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\dentro\\kest\\1.0.0",
+                     "server    REG_SZ    kest.example")),
+      Fails({"query", "HKLM\\SOFTWARE\\vandrel\\kest\\dentro\\kest\\dentro"}, kNotFound)}},
+    {"CopyOntoItself",
+     {Fails({"copy", kKest, kKest + "\\", "/f"}, "a origem e o destino são a mesma chave")}},
+    {"CopyOntoItselfInOtherCase",
+     {Fails({"copy", kKest, "hkey_local_machine\\software\\VANDREL\\kest\\1.0.0", "/s", "/f"},
+            "a origem e o destino são a mesma chave")}},
+    {"CopyToTheRoot", {Fails({"copy", kKest, "HKLM\\", "/f"}, "não pode ser o destino")}},
+    {"CopyOfAMissingKey",
+     {Fails({"copy", "HKLM\\SOFTWARE\\nada", kCopy, "/f"}, kNotFound),
+      Fails({"query", kCopy}, kNotFound)}},
+    {"CopyWithoutADestination", {Fails({"copy", kKest, "/f"}, "falta o nome da chave de destino")}},
+    {"CopyWithAnOptionBeforeTheDestination",
+     {Fails({"copy", kKest, "/s", kCopy}, "falta o nome da chave de destino")}},
+    {"CopyTakesNoOtherOption", {Fails({"copy", kKest, kCopy, "/a"}, "opção desconhecida: /a")}},
+
     // Query /f: key names, value names and data, as reg.exe searches them.
     {"SearchOneKey",
      {Query({"HKLM\\SOFTWARE\\vandrel", "/f", "kest"},
@@ -407,6 +490,25 @@ const CommandCase kCases[] = {
      {Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/f", "kest.example", "/e"},
             "\n" + kKestFull + "\n    server    REG_SZ    kest.example\n\n" + EndOfSearch(1)),
       Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/f", "kest.exampl", "/e"}, "\n" + EndOfSearch(0))}},
+    {"SearchWithAStar",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/f", "kest.*"},
+            "\n" + kKestFull + "\n    server    REG_SZ    kest.example\n\n" + EndOfSearch(1))}},
+    {"SearchWithAQuestionMark",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/k", "/f", "K?ST"},
+            "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\n" + EndOfSearch(1))}},
+    {"SearchQuestionMarkIsOneCharacterBeyondAscii",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/d", "/e", "/f", "padr?o"},
+            "\n" + kKestFull + "\n    (Padrão)    REG_SZ    padrão\n\n" + EndOfSearch(1))}},
+    {"SearchExactWithAStar",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/e", "/f", "*.example"},
+            "\n" + kKestFull + "\n    server    REG_SZ    kest.example\n\n" + EndOfSearch(1)),
+      Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/e", "/f", "*.exampl"}, "\n" + EndOfSearch(0))}},
+    {"SearchStarCaseSensitive",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/c", "/f", "KEST*"}, "\n" + EndOfSearch(0))}},
+    {"SearchValueNamesOnly",
+     {Query({"HKLM\\SOFTWARE\\vandrel", "/s", "/e", "/f", "e*", "/v"},
+            "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\types\n    estranho    0x1234    7F\n\n" +
+                EndOfSearch(1))}},
     {"SearchWithoutTextIsForAnything",
      {Query({kKest, "/s", "/k"}, "\n" + kKestFull + "\\plugins\n" + EndOfSearch(1))}},
     {"SearchForNothing", {Fails({"query", kKest, "/f", ""}, "o texto de /f está vazio")}},
