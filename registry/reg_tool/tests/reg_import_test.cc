@@ -42,6 +42,19 @@ struct ImportCase {
 void PrintTo(const ImportCase &test, std::ostream *out) { *out << test.name; }
 
 const ImportCase kCases[] = {
+    {"CommentsWhereRegeditTakesThem",
+     UnicodeRegFile(std::string(kHeader) +
+                    "#comment\n;comment\n  ;indented\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n"
+                    ";between\n\"a\"=\"1\"  ;comment\n\"s\"=\"x;y\";comment\n"
+                    "\"d\"=dword:00000004;comment\n\"e\"=dword:00000005 ;comment\n"
+                    "\"h\"=hex:01,02,\\\n;inside\n  03 ;end\n@=\"p\"\t;tab\n"),
+     kBase + Key("SOFTWARE\\novo") + Val("a", REG_SZ, "1\0"s) + Val("s", REG_SZ, "x;y\0"s) +
+         Val("d", REG_DWORD, "\x04\0\0\0"s) + Val("e", REG_DWORD, "\x05\0\0\0"s) +
+         Val("h", REG_BINARY, "\x01\x02\x03"s) + Val("", REG_SZ, "p\0"s)},
+    {"CommentsInARegedit4File",
+     AnsiRegFile("REGEDIT4\n#comment\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n"
+                 "\"a\"=\"1\" ;comment\n\"d\"=dword:00000004;comment\n"),
+     kBase + Key("SOFTWARE\\novo") + Val("a", REG_SZ, "1\0"s) + Val("d", REG_DWORD, "\x04\0\0\0"s)},
     {"CreatesKeysAndSetsValues",
      UnicodeRegFile(std::string(kHeader) +
                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n\"a\"=\"b\"\n@=\"padrão\"\n\n"
@@ -171,6 +184,10 @@ const BadFileCase kBadFiles[] = {
     {"TextNotClosed", BadAtLine6("\"a\"=\"b\n"), "linha 6: falta a \" que fecha o texto"},
     {"SomethingAfterTheText", BadAtLine6("\"a\"=\"b\" c\n"),
      "linha 6: há algo depois da \" que fecha o texto"},
+    {"HashAfterTheText", BadAtLine6("\"a\"=\"b\"#comment\n"),
+     "linha 6: há algo depois da \" que fecha o texto"},
+    {"HashAfterADword", BadAtLine6("\"a\"=dword:00000004 #comment\n"),
+     "linha 6: dword: pede de 1 a 8 dígitos"},
     {"NoEqualsSign", BadAtLine6("\"a\" \"b\"\n"), "linha 6: falta = depois do nome do valor"},
     {"UnknownDataForm", BadAtLine6("\"a\"=str:b\n"), "linha 6: dados não reconhecidos"},
     {"DwordOfNineDigits", BadAtLine6("\"a\"=dword:123456789\n"),
