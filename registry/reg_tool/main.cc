@@ -31,21 +31,25 @@ int Run(const Command &command) {
   return 1;
 }
 
+// Only query and the help have their result on stdout; the others end with
+// a line that tells of a change already made.
+bool OutputIsTheResult(const Request &request) {
+  return !request.command || request.command->operation == Operation::kQuery;
+}
+
 int Main(const std::vector<std::string> &args) {
   const Parsed<Request> request = ParseCommandLine(args);
-  if (!request) return Fail(request.why());
+  if (!request) return CloseOutput(Fail(request.why()), true);
   if (!request->command) {
     Print(request->usage);
-    return 0;
+    return CloseOutput(0, true);
   }
-  return Run(*request->command);
+  return CloseOutput(Run(*request->command), OutputIsTheResult(*request));
 }
 
 }  // namespace
 }  // namespace reg_tool
 
 int main(int argc, char **argv) {
-  // What was printed must have reached stdout: a full disk or a closed
-  // output is a failure, even after the command itself succeeded.
-  return reg_tool::CloseOutput(reg_tool::Main(std::vector<std::string>(argv + 1, argv + argc)));
+  return reg_tool::Main(std::vector<std::string>(argv + 1, argv + argc));
 }
