@@ -15,18 +15,17 @@ constexpr char kNotFoundLine[] =
 
 }  // namespace
 
-// A missing key or value is told in the words of pt-BR Windows' reg.exe.
-std::string RegistryFailureText(LONG code, RegistryIntent intent) {
-  if (code == ERROR_FILE_NOT_FOUND) return kNotFoundLine;
-  return RegistryFailureReason(code, intent) + ".";
+// A missing key or value is told in the words of pt-BR Windows' reg.exe;
+// every other reason comes from the one table of reasons.
+int FailWith(LONG code, RegistryIntent intent) {
+  if (code == ERROR_FILE_NOT_FOUND) return Fail(kNotFoundLine);
+  return Fail(RegistryFailureReason(code, intent) + ".");
 }
 
 int Fail(const std::string &text) {
   std::fprintf(stderr, "ERRO: %s\n", text.c_str());
   return 1;
 }
-
-int FailWith(LONG code, RegistryIntent intent) { return Fail(RegistryFailureText(code, intent)); }
 
 int Succeed() {
   Print(std::string(kSuccessLine) + "\n");

@@ -9,10 +9,6 @@
 
 namespace reg_tool {
 
-// Why a registry call failed: the store's own problem when it told one, as
-// a sentence.
-std::string RegistryFailureText(LONG code, RegistryIntent intent);
-
 // Prints "ERRO: text" on stderr; returns the exit status of a failure.
 int Fail(const std::string &text);
 int FailWith(LONG code, RegistryIntent intent);

@@ -57,14 +57,13 @@ LONG ListTree(HKEY key, const std::string &full_name, std::string *out) {
 // The unnamed value is always there to ask about: never set, it is shown so.
 LONG ShowValue(HKEY key, const std::string &full_name, const std::string &name, std::string *out) {
   Value value;
-  LONG result = ReadValue(key, name, &value);
-  std::string line = ValueLine(value);
+  const LONG result = ReadValue(key, name, &value);
   if (result == ERROR_FILE_NOT_FOUND && name.empty()) {
-    line = kColumnGap + ShownValueName(name) + kColumnGap + TypeName(REG_SZ) + kColumnGap +
-           kNotSet + "\n";
-    result = ERROR_SUCCESS;
+    *out += KeyLine(full_name) + kColumnGap + ShownValueName(name) + kColumnGap + TypeName(REG_SZ) +
+            kColumnGap + kNotSet + "\n\n";
+    return ERROR_SUCCESS;
   }
-  if (result == ERROR_SUCCESS) *out += KeyLine(full_name) + line + "\n";
+  if (result == ERROR_SUCCESS) *out += KeyLine(full_name) + ValueLine(value) + "\n";
   return result;
 }
 

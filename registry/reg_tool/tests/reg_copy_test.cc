@@ -49,8 +49,9 @@ TEST(RegCopy, KilledMidwayCopiesAllOrNothing) {
   const std::string whole = AsCopied(test_support::DumpKey(kSource));
   int whole_copies = 0;
   int no_copies = 0;
-  // Stopped ever later, from before it starts to after it ends.
-  for (long delay = 0; delay <= 60000; delay += 3000) {
+  // Stopped ever later, from before it starts until it has ended twice (a
+  // busy machine only makes it later); the steps grow with the delay.
+  for (long delay = 0; whole_copies < 2 && delay < 20000000; delay += 2000 + delay / 8) {
     const pid_t pid = fork();
     if (pid == 0) {
       execl(REG_PATH, REG_PATH, "copy", "HKLM\\SOFTWARE\\origem", "HKLM\\SOFTWARE\\destino", "/s",
@@ -71,8 +72,7 @@ TEST(RegCopy, KilledMidwayCopiesAllOrNothing) {
     }
   }
   EXPECT_GT(no_copies, 0);
-  // The last rounds come after the copy's end, which whole copies show.
-  EXPECT_GT(whole_copies, 0);
+  EXPECT_EQ(whole_copies, 2);
 }
 
 }  // namespace

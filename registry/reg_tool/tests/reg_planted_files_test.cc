@@ -129,8 +129,9 @@ TEST_F(PlantedFiles, ExportOntoANameSwappedBetweenAFifoAndALink) {
       rename(link.c_str(), target_.c_str());
     }
   }
+  // At least 40 rounds, and on until one met the swapped name (at most 400).
   int refused = 0;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 400 && (round < 40 || refused == 0); ++round) {
     const ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", target_, "/y"});
     if (run.exit_status == 0) continue;
     ++refused;
