@@ -5,7 +5,7 @@
 #include <map>
 
 #include "option_rules.h"
-#include "unicode.h"
+#include "text.h"
 #include "usage.h"
 
 namespace reg_tool {

@@ -8,7 +8,7 @@
 
 #include "messages.h"
 #include "output.h"
-#include "shown_text.h"
+#include "text.h"
 
 namespace reg_tool {
 namespace {

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "shown_text.h"
-#include "unicode.h"
+#include "text.h"
 #include "value_text.h"
 
 namespace reg_tool {

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "hex_digit.h"
 #include "import_reg_lines.h"
 #include "key_name.h"
-#include "unicode.h"
+#include "text.h"
 
 namespace reg_tool {
 namespace {
