@@ -81,9 +81,9 @@ bool KeyExists(const std::string &path) {
 
 LONG StoreValue(const std::string &path, const char *name, DWORD type, const std::string &bytes) {
   HKEY created = nullptr;
-  const LONG result =
-      RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_WRITE, nullptr, &created, nullptr);
+  const LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
+                                      REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &created,
+                                      nullptr);
   if (result != ERROR_SUCCESS) return result;
   const UniqueKey key(created);
   return RegSetValueExA(key.get(), name, 0, type, reinterpret_cast<const BYTE *>(bytes.data()),
@@ -92,9 +92,9 @@ LONG StoreValue(const std::string &path, const char *name, DWORD type, const std
 
 LONG StoreKey(const std::string &path) {
   HKEY created = nullptr;
-  const LONG result =
-      RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_WRITE, nullptr, &created, nullptr);
+  const LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
+                                      REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &created,
+                                      nullptr);
   if (result == ERROR_SUCCESS) RegCloseKey(created);
   return result;
 }
