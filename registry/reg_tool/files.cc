@@ -81,7 +81,8 @@ mode_t NewFileMode() {
 // Gives the new file what the one it replaces had (`old` is null for none).
 bool TakeOver(int fd, const struct stat *old) {
   if (old == nullptr) return fchmod(fd, NewFileMode()) == 0;
-  if (fchmod(fd, old->st_mode & 07777) != 0) return false;
+  // Permission bits only: a set-id bit has no place on an exported file.
+  if (fchmod(fd, old->st_mode & 0777) != 0) return false;
   return geteuid() != 0 || fchown(fd, old->st_uid, old->st_gid) == 0;
 }
 
