@@ -373,6 +373,21 @@ const CommandCase kCases[] = {
             "REG_MULTI_SZ não aceita itens vazios (,, ou , no início)")}},
 
     // Delete.
+    {"DeleteOfNamesWithSlashes",
+     {Succeeds(
+          {"add", "HKLM\\SOFTWARE\\https://winehq.org", "/v", "count/up", "/d", "one/two", "/f"}),
+      Succeeds({"add", "HKLM\\SOFTWARE\\https://winehq.org", "/v", "\\foo\\bar", "/f"}),
+      Succeeds({"delete", "HKLM\\SOFTWARE\\https://winehq.org", "/v", "count/up", "/f"}),
+      Succeeds({"delete", "HKLM\\SOFTWARE\\https://winehq.org", "/v", "\\foo\\bar", "/f"}),
+      // A named value leaves the unnamed one unset: the key has no values now.
+      Query({"HKLM\\SOFTWARE\\https://winehq.org"}, "\n"),
+      Succeeds({"delete", "HKLM\\SOFTWARE\\https://winehq.org\\", "/f"}),
+      Fails({"query", "HKLM\\SOFTWARE\\https://winehq.org"}, kNotFound)}},
+    {"DeleteOfTheKeyTwice",
+     {Succeeds({"delete", kKest, "/f"}), Fails({"delete", kKest, "/f"}, kNotFound)}},
+    {"HelpOfDeleteWithSlashH",
+     {UsagePrefix({"delete", "/h"},
+                  "REG DELETE CHAVE [/v NOME | /ve | /va] [/f] [/reg:32 | /reg:64]")}},
     {"DeleteOneValue",
      {Succeeds({"delete", kKest, "/v", "Server", "/f"}),
       Fails({"query", kKest, "/v", "server"}, kNotFound),

@@ -169,6 +169,7 @@ struct RefusedCase {
 void PrintTo(const RefusedCase &test, std::ostream *out) { *out << test.name; }
 
 const std::string kNew = "HKLM\\SOFTWARE\\novo";
+const std::string kOther = "HKLM\\SOFTWARE\\outro";  // holds v, which every case must leave
 
 std::vector<std::string> AddNew(std::vector<std::string> options) {
   options.insert(options.begin(), {"add", kNew});
@@ -235,12 +236,25 @@ const RefusedCase kRefused[] = {
     {"ValueRightUnderTheRoot", {"add", "HKLM\\", "/v", "novo", "/d", "x", "/f"}},
     {"ValueRightUnderTheLongRoot", {"add", "HKEY_LOCAL_MACHINE\\", "/v", "novo", "/d", "x", "/f"}},
     {"HelpWithMore", {"add", "/?", "/f"}},
+    {"DeleteOfAValueAndAllValues", {"delete", kOther, "/v", "v", "/va", "/f"}},
+    {"DeleteOfTheDefaultTwice", {"delete", kOther, "/ve", "/ve", "/f"}},
+    {"DeleteOfTheDefaultAndAllValues", {"delete", kOther, "/ve", "/va", "/f"}},
+    {"DeleteOfAllValuesTwice", {"delete", kOther, "/va", "/va", "/f"}},
+    {"DeleteOfThreeChoices", {"delete", kOther, "/v", "v", "/ve", "/va", "/f"}},
+    {"DeleteOfTwoNames", {"delete", kOther, "/v", "v", "/v", "w", "/f"}},
+    {"DeleteWithoutAName", {"delete", kOther, "/v"}},
+    {"DeleteWithoutANameAfterForce", {"delete", kOther, "/f", "/v"}},
+    {"DeleteInBothViews", {"delete", kOther, "/f", "/reg:32", "/reg:64"}},
+    {"DeleteInAViewTwice", {"delete", kOther, "/f", "/reg:64", "/reg:64"}},
+    {"CopyWithoutKeys", {"copy", "/s", "/f"}},
+    {"CopyHelpWithMore", {"copy", "/?", "/s"}},
+    {"CopyOntoItself", {"copy", kOther, kOther + "\\", "/s", "/f"}},
 };
 
-class RegAddRefuses : public testing::TestWithParam<RefusedCase> {};
+class RegChangeRefused : public testing::TestWithParam<RefusedCase> {};
 
-// Exit 1, a reason, and not even the key is made.
-TEST_P(RegAddRefuses, AndLeavesNothing) {
+// Exit 1, a reason, and nothing changed: not even add's key is made.
+TEST_P(RegChangeRefused, AndLeavesNothing) {
   test_support::TempStore store;
   ASSERT_EQ(test_support::StoreValue("SOFTWARE\\outro", "v", REG_SZ, "x\0"s), ERROR_SUCCESS);
   const std::string before = test_support::DumpKey("SOFTWARE");
@@ -254,7 +268,7 @@ TEST_P(RegAddRefuses, AndLeavesNothing) {
   EXPECT_FALSE(test_support::ReadValue("", "novo").has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RegAddRefuses, testing::ValuesIn(kRefused),
+INSTANTIATE_TEST_SUITE_P(Table, RegChangeRefused, testing::ValuesIn(kRefused),
                          [](const testing::TestParamInfo<RefusedCase> &info) {
                            return std::string(info.param.name);
                          });
