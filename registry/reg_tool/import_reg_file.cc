@@ -84,9 +84,13 @@ Parsed<std::string> Unquoted(std::string_view *rest) {
   return Failure{"falta a \" que fecha o texto"};
 }
 
+// Bytes parted by commas; one comma may end the list, as where a continued
+// line ended.
 Parsed<std::string> HexBytes(std::string_view list) {
   std::string bytes;
-  if (Trimmed(list).empty()) return bytes;
+  list = Trimmed(list);
+  if (!list.empty() && list.back() == ',') list.remove_suffix(1);
+  if (list.empty()) return bytes;
   for (size_t start = 0;;) {
     const size_t comma = list.find(',', start);
     const std::string_view item = Trimmed(list.substr(start, comma - start));
@@ -257,21 +261,26 @@ class Reader {
     return std::nullopt;
   }
 
-  // Comment lines between the continued lines are skipped.
+  // As regedit reads them: blank lines and ; comments between the continued
+  // lines are skipped (a # line is data, and no hex), and the end of the file
+  // ends the data.
   Parsed<std::string> WithContinuations(std::string_view first) {
     std::string data(Trimmed(first));
     if (!StartsWithWord(data, "hex")) return data;
     data = std::string(WithoutComment(data));
     while (!data.empty() && data.back() == '\\') {
-      while (next_ < file_.lines.size() && IsCommentLine(Trimmed(file_.lines[next_]))) ++next_;
-      const std::string_view more =
-          next_ < file_.lines.size() ? WithoutComment(file_.lines[next_]) : "";
-      if (more.empty()) return Failure{"os dados terminam em \\, mas não há linha que os continue"};
       data.pop_back();
+      while (next_ < file_.lines.size() && IsSkippedInData(Trimmed(file_.lines[next_]))) ++next_;
+      if (next_ == file_.lines.size()) break;
+      const std::string_view more = WithoutComment(file_.lines[next_++]);
+      if (more == "\\") return Failure{"uma linha dos dados tem só \\"};
       data += more;
-      ++next_;
     }
     return data;
+  }
+
+  static bool IsSkippedInData(std::string_view trimmed) {
+    return trimmed.empty() || trimmed[0] == ';';
   }
 
   const FileLines &file_;

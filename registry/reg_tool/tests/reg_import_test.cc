@@ -51,6 +51,12 @@ const ImportCase kCases[] = {
      kBase + Key("SOFTWARE\\novo") + Val("a", REG_SZ, "1\0"s) + Val("s", REG_SZ, "x;y\0"s) +
          Val("d", REG_DWORD, "\x04\0\0\0"s) + Val("e", REG_DWORD, "\x05\0\0\0"s) +
          Val("h", REG_BINARY, "\x01\x02\x03"s) + Val("", REG_SZ, "p\0"s)},
+    {"ContinuedDataAsRegeditReadsIt",
+     AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n"
+                 "\"a\"=hex:01,\\\n\n  \t\n  02,\\;comment\n  ;comment\n  03,\n"
+                 "\"b\"=hex:04,05,\\"),
+     kBase + Key("SOFTWARE\\novo") + Val("a", REG_BINARY, "\x01\x02\x03"s) +
+         Val("b", REG_BINARY, "\x04\x05"s)},
     {"CommentsInARegedit4File",
      AnsiRegFile("REGEDIT4\n#comment\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n"
                  "\"a\"=\"1\" ;comment\n\"d\"=dword:00000004;comment\n"),
@@ -197,10 +203,12 @@ const BadFileCase kBadFiles[] = {
      "linha 6: \"\" não é um byte em hexadecimal"},
     {"BadHexType", BadAtLine6("\"a\"=hex(g):01\n"), "linha 6: o tipo de hex(N)"},
     {"BadContinuedLine", BadAtLine6("\"a\"=hex:01,\\\n  zz\n"), "linha 6: \"zz\" não é um byte"},
-    {"DataGoesOnPastTheEnd", BadAtLine6("\"a\"=hex:01,\\\n"),
-     "linha 6: os dados terminam em \\, mas não há linha que os continue"},
-    {"DataGoesOnIntoABlankLine", BadAtLine6("\"a\"=hex:01,\\\n\n  02\n"),
-     "linha 6: os dados terminam em \\, mas não há linha que os continue"},
+    {"HashLineInsideContinuedData", BadAtLine6("\"a\"=hex:01,\\\n#c\n  02\n"),
+     "linha 6: \"#c\" não é um byte em hexadecimal"},
+    {"BackslashAloneInsideContinuedData", BadAtLine6("\"a\"=hex:01,\\\n\\\n  02\n"),
+     "linha 6: uma linha dos dados tem só \\"},
+    {"CommaAfterAComma", BadAtLine6("\"a\"=hex:01,\\\n  ,02\n"),
+     "linha 6: \"\" não é um byte em hexadecimal"},
     {"UnknownLine", BadAtLine6("a=b\n"), "linha 6: a linha não é uma chave"},
     {"ValueBeforeAnyKey", UnicodeRegFile(std::string(kHeader) + "\"a\"=\"b\"\n"),
      "linha 3: um valor antes da primeira chave"},
