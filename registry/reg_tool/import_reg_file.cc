@@ -190,6 +190,9 @@ Parsed<KeyChange> KeySectionLine(std::string_view line) {
   KeyChange change;
   change.remove = !name.empty() && name[0] == '-';
   if (change.remove) name.remove_prefix(1);
+  // regedit takes any number of \ at the end of a section's name; one is left
+  // for the key name's own rule.
+  while (name.size() >= 2 && name.substr(name.size() - 2) == "\\\\") name.remove_suffix(1);
   const Parsed<KeyName> key = ParseKeyName(std::string(name));
   if (!key) return Failure{key.why()};
   if (change.remove && key->subkey.empty())
@@ -270,6 +273,9 @@ class Reader {
     data = std::string(WithoutComment(data));
     while (!data.empty() && data.back() == '\\') {
       data.pop_back();
+      if (data.empty() || data.back() != ',') {
+        return Failure{"o \\ que continua os dados vem logo depois de uma vírgula"};
+      }
       while (next_ < file_.lines.size() && IsSkippedInData(Trimmed(file_.lines[next_]))) ++next_;
       if (next_ == file_.lines.size()) break;
       const std::string_view more = WithoutComment(file_.lines[next_++]);

@@ -57,6 +57,10 @@ const ImportCase kCases[] = {
                  "\"b\"=hex:04,05,\\"),
      kBase + Key("SOFTWARE\\novo") + Val("a", REG_BINARY, "\x01\x02\x03"s) +
          Val("b", REG_BINARY, "\x04\x05"s)},
+    {"KeyNamesEndingInBackslashes",
+     AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo\\]\n\"a\"=\"1\"\n"
+                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo\\\\\\]\n\"b\"=\"2\"\n"),
+     kBase + Key("SOFTWARE\\novo") + Val("a", REG_SZ, "1\0"s) + Val("b", REG_SZ, "2\0"s)},
     {"CommentsInARegedit4File",
      AnsiRegFile("REGEDIT4\n#comment\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n"
                  "\"a\"=\"1\" ;comment\n\"d\"=dword:00000004;comment\n"),
@@ -207,6 +211,10 @@ const BadFileCase kBadFiles[] = {
      "linha 6: \"#c\" não é um byte em hexadecimal"},
     {"BackslashAloneInsideContinuedData", BadAtLine6("\"a\"=hex:01,\\\n\\\n  02\n"),
      "linha 6: uma linha dos dados tem só \\"},
+    {"ContinuationNotAfterAComma", BadAtLine6("\"a\"=hex:01\\\n  ,02\n"),
+     "linha 6: o \\ que continua os dados vem logo depois de uma vírgula"},
+    {"HashCommentAfterAContinuation", BadAtLine6("\"a\"=hex:01,\\#comment\n  02\n"),
+     "linha 6: \"\\#comment\" não é um byte em hexadecimal"},
     {"CommaAfterAComma", BadAtLine6("\"a\"=hex:01,\\\n  ,02\n"),
      "linha 6: \"\" não é um byte em hexadecimal"},
     {"UnknownLine", BadAtLine6("a=b\n"), "linha 6: a linha não é uma chave"},
