@@ -90,6 +90,15 @@ LONG StoreValue(const std::string &path, const char *name, DWORD type, const std
                         static_cast<DWORD>(bytes.size()));
 }
 
+LONG StoreKey(const std::string &path) {
+  HKEY created = nullptr;
+  const LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
+                                      REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &created,
+                                      nullptr);
+  if (result == ERROR_SUCCESS) RegCloseKey(created);
+  return result;
+}
+
 std::string DumpKey(const std::string &path) {
   const UniqueKey key = Open(HKEY_LOCAL_MACHINE, path, KEY_READ);
   if (!key) return "";

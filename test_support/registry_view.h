@@ -30,6 +30,9 @@ bool KeyExists(const std::string &path);
 // and its parents; the registry's result code.
 LONG StoreValue(const std::string &path, const char *name, DWORD type, const std::string &bytes);
 
+// Creates HKEY_LOCAL_MACHINE\path and its parents; the registry's result code.
+LONG StoreKey(const std::string &path);
+
 // Every value (type and bytes) and subkey below HKEY_LOCAL_MACHINE\path, as text;
 // "" when the key is missing.
 std::string DumpKey(const std::string &path);

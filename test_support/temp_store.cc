@@ -1,9 +1,11 @@
 #include "temp_store.h"
 
+#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -40,6 +42,27 @@ std::string ReadFileBytes(const std::string &path) {
   return bytes.str();
 }
 
+void WriteFileBytes(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 std::string TempStore::FileBytes() const { return ReadFileBytes(file()); }
+
+std::string TempStore::ListingBeside() const {
+  std::vector<std::string> names;
+  DIR *folder = opendir(parent_.c_str());
+  if (folder == nullptr) return "";
+  while (const dirent *entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && parent_ + "/" + name != folder_) names.push_back(name);
+  }
+  closedir(folder);
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const std::string &name : names) listing += name + "\n";
+  return listing;
+}
 
 }  // namespace test_support

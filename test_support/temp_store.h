@@ -9,6 +9,9 @@ namespace test_support {
 // A file's bytes ("" when there is none).
 std::string ReadFileBytes(const std::string &path);
 
+// Puts `bytes` in the file at `path`, replacing what it held; throws when it cannot.
+void WriteFileBytes(const std::string &path, const std::string &bytes);
+
 class TempStore {
  public:
   TempStore();
@@ -21,6 +24,12 @@ class TempStore {
   std::string file() const { return folder_ + "/HKEY_LOCAL_MACHINE.sqlite3"; }
   // The store file's bytes ("" when there is none).
   std::string FileBytes() const;
+
+  // A path beside the store, in the test's own folder (which every user may
+  // enter), for the files a test reads or writes; removed with the store.
+  std::string Beside(const std::string &name) const { return parent_ + "/" + name; }
+  // The names beside the store, sorted, one a line.
+  std::string ListingBeside() const;
 
  private:
   std::string parent_;

@@ -4,7 +4,8 @@
 # exports imports into Wine, and Wine exports the same bytes again; a file
 # Wine exports imports into the stand-in, and reg exports the same bytes
 # again; files that delete keys and values, and REGEDIT4 files, then leave
-# both registries exporting the same bytes. Values are stored in the order
+# both registries exporting the same bytes; REG_NONE and the unnamed value
+# are stored alike by both tools' add and read back by each other's import. Values are stored in the order
 # of their names, the order Wine keeps them in.
 set -euo pipefail
 here=$(dirname "$0")
@@ -107,5 +108,34 @@ printf '%s\r\n' 'REGEDIT4' '' '[HKEY_LOCAL_MACHINE\SOFTWARE\kest\de_reg\velho]' 
 expect_success "reg imports a REGEDIT4 file" run_reg import "$scratch/old.reg"
 expect_success "Wine imports a REGEDIT4 file" run_wine_reg import "$(windows_path "$scratch/old.reg")"
 export_both "after the REGEDIT4 file"
+
+# REG_NONE and the unnamed value, added the same way by each tool under the
+# same key: both files are equal, and each tool reads the other's file back
+# byte for byte.
+none_key="$tree\\nada"
+add_none_values() {  # the tool's run function
+  "$1" add "$none_key" /f  # the unnamed value alone, empty text
+  "$1" add "$none_key" /v texto /t REG_NONE /d 'texto' /f
+  "$1" add "$none_key" /v vazio /t REG_NONE /f
+  "$1" add "$none_key\\sub" /t REG_NONE /d 'padrao' /f  # the unnamed value as REG_NONE
+}
+add_none_values run_reg
+expect_success "reg exports REG_NONE and the unnamed value" run_reg export "$none_key" "$scratch/none-reg.reg"
+run_reg delete "$none_key" /f
+expect_success "Wine imports reg's REG_NONE file" run_wine_reg import "$(windows_path "$scratch/none-reg.reg")"
+expect_success "Wine exports what it imported" \
+  run_wine_reg export "$none_key" "$(windows_path "$scratch/none-wine-again.reg")" /y
+expect_same_bytes "Wine gives reg's REG_NONE file back byte for byte" "$scratch/none-reg.reg" \
+  "$scratch/none-wine-again.reg"
+run_wine_reg delete "$none_key" /f
+add_none_values run_wine_reg
+expect_success "Wine exports REG_NONE and the unnamed value" \
+  run_wine_reg export "$none_key" "$(windows_path "$scratch/none-wine.reg")" /y
+expect_same_bytes "reg add stores REG_NONE and the unnamed value as Wine's reg add does" \
+  "$scratch/none-wine.reg" "$scratch/none-reg.reg"
+expect_success "reg imports Wine's REG_NONE file" run_reg import "$scratch/none-wine.reg"
+expect_success "reg exports what it imported" run_reg export "$none_key" "$scratch/none-reg-again.reg" /y
+expect_same_bytes "reg gives Wine's REG_NONE file back byte for byte" "$scratch/none-wine.reg" \
+  "$scratch/none-reg-again.reg"
 
 finish_checks

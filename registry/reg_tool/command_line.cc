@@ -5,7 +5,7 @@
 #include <map>
 
 #include "option_rules.h"
-#include "unicode.h"
+#include "text.h"
 #include "usage.h"
 
 namespace reg_tool {
@@ -14,13 +14,16 @@ namespace {
 // Each option given, with its argument ("" for one that takes none).
 using GivenOptions = std::map<Option, std::string>;
 
+// reg.exe takes /? and /h (either case, with / or -) as help; --help is the
+// Linux habit.
 bool IsHelp(const std::string &arg) {
-  return arg == "/?" || arg == "-?" || arg == "-h" || arg == "--help";
+  return arg == "/?" || arg == "-?" || strcasecmp(arg.c_str(), "/h") == 0 ||
+         strcasecmp(arg.c_str(), "-h") == 0 || arg == "--help";
 }
 
 std::optional<Operation> OperationNamed(const std::string &word) {
   for (Operation operation : {Operation::kQuery, Operation::kAdd, Operation::kDelete,
-                              Operation::kExport, Operation::kImport}) {
+                              Operation::kCopy, Operation::kExport, Operation::kImport}) {
     if (strcasecmp(word.c_str(), OperationName(operation)) == 0) return operation;
   }
   return std::nullopt;
@@ -38,13 +41,21 @@ std::vector<std::string Command::*> PositionalsOf(Operation operation) {
       return {&Command::key, &Command::file};
     case Operation::kImport:
       return {&Command::file};
+    case Operation::kCopy:
+      return {&Command::key, &Command::destination};
     default:
       return {&Command::key};
   }
 }
 
 const char *Described(std::string Command::*positional) {
-  return positional == &Command::key ? "o nome da chave" : "o nome do arquivo";
+  if (positional == &Command::key) return "o nome da chave";
+  return positional == &Command::destination ? "o nome da chave de destino" : "o nome do arquivo";
+}
+
+// query's /v may go without a name beside /f: the search is then in value names.
+bool MayGoWithoutName(const OptionRule &rule, Operation operation) {
+  return rule.option == Option::kValue && operation == Operation::kQuery;
 }
 
 // The argument of the option at `*i`, which moves onto it. A name is never
@@ -78,6 +89,11 @@ Parsed<GivenOptions> ReadOptions(const std::vector<std::string> &args, size_t fi
           (LooksLikeOption(arg) ? "opção desconhecida: " : "argumento a mais: ") + arg, operation);
     }
     if (given.count(rule->option) != 0) return SyntaxError("opção repetida: " + arg, operation);
+    const bool has_argument = i + 1 < args.size() && !IsAnyOption(args[i + 1]);
+    if (MayGoWithoutName(*rule, operation) && !has_argument) {
+      given[Option::kValueNamesOnly] = "";
+      continue;
+    }
     std::string argument;
     if (rule->argument != Argument::kNone) {
       Parsed<std::string> read = ArgumentOf(*rule, args, &i, operation);
@@ -97,15 +113,12 @@ size_t CountOf(const GivenOptions &given, std::initializer_list<Option> options)
 
 // Options that exclude each other, and options that need another.
 std::optional<std::string> ConflictIn(const GivenOptions &given) {
-  if (CountOf(given, {Option::kValue, Option::kDefaultValue, Option::kAllValues}) > 1) {
+  if (CountOf(given, {Option::kValue, Option::kDefaultValue, Option::kAllValues,
+                      Option::kValueNamesOnly}) > 1) {
     return "use só uma das opções /v, /ve e /va";
   }
   if (CountOf(given, {Option::kView32, Option::kView64}) > 1) {
     return "use só uma das opções /reg:32 e /reg:64";
-  }
-  const bool chooses_value = CountOf(given, {Option::kValue, Option::kDefaultValue}) > 0;
-  if (!chooses_value && CountOf(given, {Option::kType, Option::kData, Option::kSeparator}) > 0) {
-    return "/t, /d e /s pedem /v NOME ou /ve";
   }
   if (given.count(Option::kSeparator) != 0) {
     const auto type = given.find(Option::kType);
@@ -116,25 +129,32 @@ std::optional<std::string> ConflictIn(const GivenOptions &given) {
       return "o separador de /s é um só caractere, não \"" + given.at(Option::kSeparator) + "\"";
     }
   }
-  const size_t search_options = CountOf(
-      given, {Option::kKeyNamesOnly, Option::kDataOnly, Option::kCaseSensitive, Option::kExact});
-  if (given.count(Option::kFind) == 0 && search_options > 0)
-    return "/k, /d, /c e /e pedem /f TEXTO";
-  if (given.count(Option::kFind) != 0 && chooses_value) return "/f não se usa com /v nem /ve";
-  if (given.count(Option::kFind) != 0 && given.at(Option::kFind).empty()) {
-    return "o texto de /f está vazio";
+  const bool searches = given.count(Option::kFind) != 0;
+  if (given.count(Option::kValueNamesOnly) != 0 && !searches) {
+    return "falta o argumento de /v (sem nome, só com /f; para o valor sem nome, use /ve)";
   }
+  if (searches && CountOf(given, {Option::kValue, Option::kDefaultValue}) > 0) {
+    return "/f não se usa com /v NOME nem /ve";
+  }
+  if (searches && given.at(Option::kFind).empty()) return "o texto de /f está vazio";
   return std::nullopt;
+}
+
+// /k, /d, /c and /e search too: without /f, for any text (*).
+bool Searches(const GivenOptions &given) {
+  return CountOf(given, {Option::kFind, Option::kKeyNamesOnly, Option::kDataOnly,
+                         Option::kCaseSensitive, Option::kExact, Option::kValueNamesOnly}) > 0;
 }
 
 Search SearchFrom(const GivenOptions &given) {
   Search search;
-  search.text = given.at(Option::kFind);
+  if (given.count(Option::kFind) != 0) search.pattern = given.at(Option::kFind);
   const bool keys_only = given.count(Option::kKeyNamesOnly) != 0;
   const bool data_only = given.count(Option::kDataOnly) != 0;
-  if (keys_only || data_only) {
+  const bool value_names_only = given.count(Option::kValueNamesOnly) != 0;
+  if (keys_only || data_only || value_names_only) {
     search.in_key_names = keys_only;
-    search.in_value_names = false;
+    search.in_value_names = value_names_only;
     search.in_data = data_only;
   }
   search.case_sensitive = given.count(Option::kCaseSensitive) != 0;
@@ -142,6 +162,7 @@ Search SearchFrom(const GivenOptions &given) {
   return search;
 }
 
+// add without /v nor /ve stores the unnamed value, as reg.exe does.
 void ApplyValueChoice(const GivenOptions &given, Command *command) {
   if (given.count(Option::kValue) != 0) {
     command->value_name = given.at(Option::kValue);
@@ -150,6 +171,8 @@ void ApplyValueChoice(const GivenOptions &given, Command *command) {
     command->values = ValueChoice::kDefault;
   } else if (given.count(Option::kAllValues) != 0) {
     command->values = ValueChoice::kAll;
+  } else if (command->operation == Operation::kAdd) {
+    command->values = ValueChoice::kDefault;
   }
 }
 
@@ -162,7 +185,7 @@ std::optional<std::string> Find(const GivenOptions &given, Option option) {
 Command Built(Command command, const GivenOptions &given) {
   ApplyValueChoice(given, &command);
   command.recursive = given.count(Option::kRecursive) != 0;
-  if (given.count(Option::kFind) != 0) command.search = SearchFrom(given);
+  if (Searches(given)) command.search = SearchFrom(given);
   command.type = Find(given, Option::kType);
   command.data = Find(given, Option::kData);
   command.separator = Find(given, Option::kSeparator);
@@ -201,13 +224,14 @@ Parsed<Request> ParseCommandLine(const std::vector<std::string> &args) {
     usage.pop_back();  // Fail ends the line
     return Failure{"sintaxe inválida: falta a operação.\n\n" + usage};
   }
-  if (IsHelp(args[0])) return Request{std::nullopt, GeneralUsage()};
+  if (args.size() == 1 && IsHelp(args[0])) return Request{std::nullopt, GeneralUsage()};
   const std::optional<Operation> operation = OperationNamed(args[0]);
   if (!operation) {
     return Failure{"sintaxe inválida: operação desconhecida: " + args[0] +
                    ".\nDigite \"REG /?\" para ver o uso."};
   }
-  if (args.size() >= 2 && IsHelp(args[1])) return Request{std::nullopt, UsageOf(*operation)};
+  // Help stands alone: "reg copy /? /f" is a mistake, not a question.
+  if (args.size() == 2 && IsHelp(args[1])) return Request{std::nullopt, UsageOf(*operation)};
   return ParseOperation(*operation, args);
 }
 

@@ -10,7 +10,7 @@
 
 namespace reg_tool {
 
-enum class Operation { kQuery, kAdd, kDelete, kExport, kImport };
+enum class Operation { kQuery, kAdd, kDelete, kCopy, kExport, kImport };
 
 // Which values of the key the command is about.
 enum class ValueChoice {
@@ -22,7 +22,7 @@ enum class ValueChoice {
 
 // query /f: what to look for, where, and how names and data must match it.
 struct Search {
-  std::string text;
+  std::string pattern = "*";  // * stands for any text, ? for any one character
   bool in_key_names = true;
   bool in_value_names = true;
   bool in_data = true;
@@ -32,16 +32,17 @@ struct Search {
 
 struct Command {
   Operation operation = Operation::kQuery;
-  std::string key;   // as typed, root included; not for import
-  std::string file;  // export and import
+  std::string key;          // as typed, root included; not for import
+  std::string destination;  // copy: the key the values go to, as typed
+  std::string file;         // export and import
   ValueChoice values = ValueChoice::kNone;
   std::string value_name;
-  bool recursive = false;                // query /s
+  bool recursive = false;                // query, copy /s
   std::optional<Search> search;          // query /f
   std::optional<std::string> type;       // add /t, as typed
   std::optional<std::string> data;       // add /d
   std::optional<std::string> separator;  // add /s, between REG_MULTI_SZ items
-  bool force = false;                    // add, delete /f: no question asked
+  bool force = false;                    // add, delete, copy /f: no question asked
   bool overwrite = false;                // export /y: replaces the file without asking
 };
 

@@ -8,7 +8,7 @@
 
 #include "messages.h"
 #include "output.h"
-#include "shown_text.h"
+#include "text.h"
 
 namespace reg_tool {
 namespace {
@@ -38,7 +38,12 @@ bool Confirm(const std::string &question, const std::string &skip_option) {
   // An unclear answer gets the question again; every round reads a line,
   // so the end of the input always ends the asking.
   for (;;) {
-    PrintNow(Shown(question) + " (Sim/Não)? ");
+    // An answer to a question that was never shown is no answer.
+    if (!PrintNow(Shown(question) + " (Sim/Não)? ")) {
+      Fail("não foi possível mostrar a pergunta; nada foi alterado. Use " + skip_option +
+           " para não perguntar.");
+      return false;
+    }
     std::string line;
     if (!std::getline(std::cin, line)) {
       Print("\n");

@@ -47,11 +47,12 @@ Failure BadRoot(const std::string &typed, const std::string &root) {
   const std::string start = RootAtStartOf(root);
   if (!start.empty()) {
     return Failure{"a chave " + typed + " não tem \\ depois da raiz " + start +
-                   "; se ela foi digitada no shell sem aspas, ele tirou as barras invertidas: "
-                   "ponha a chave entre aspas simples, como em '" +
+                   "; se a chave foi digitada sem aspas, o shell removeu as barras invertidas: "
+                   "coloque-a entre aspas simples, como em '" +
                    start + "\\SOFTWARE\\...'"};
   }
-  return Failure{"chave inválida: " + typed + "; ela começa por HKLM ou HKEY_LOCAL_MACHINE"};
+  return Failure{"chave inválida: " + typed +
+                 "; a chave deve começar por HKLM\\ ou HKEY_LOCAL_MACHINE\\"};
 }
 
 }  // namespace
@@ -66,7 +67,11 @@ Parsed<KeyName> ParseKeyName(const std::string &typed) {
   if (!named->held_here)
     return Failure{"só a raiz HKEY_LOCAL_MACHINE (HKLM) existe aqui, não " + root};
   std::string subkey = separator == std::string::npos ? "" : typed.substr(separator + 1);
-  while (!subkey.empty() && subkey.back() == '\\') subkey.pop_back();
+  // One \ may end the name, as reg.exe takes it; two are an empty last part.
+  if (!subkey.empty() && subkey.back() == '\\') subkey.pop_back();
+  if (!subkey.empty() && subkey.back() == '\\') {
+    return Failure{"a chave " + typed + " termina em \\\\; use uma só \\ entre as partes"};
+  }
   return KeyName{subkey, subkey.empty() ? kRootName : ChildName(kRootName, subkey)};
 }
 

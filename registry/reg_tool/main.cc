@@ -1,7 +1,7 @@
 // reg: reads and edits HKEY_LOCAL_MACHINE from the command line, in the
 // syntax of Windows' reg.exe.
-#include "commands.h"
 #include "messages.h"
+#include "operations.h"
 #include "output.h"
 
 namespace reg_tool {
@@ -18,6 +18,11 @@ int Run(const Command &command) {
       return RunAdd(command, *key);
     case Operation::kDelete:
       return RunDelete(command, *key);
+    case Operation::kCopy: {
+      const Parsed<KeyName> destination = ParseKeyName(command.destination);
+      if (!destination) return Fail(destination.why() + ".");
+      return RunCopy(command, *key, *destination);
+    }
     case Operation::kExport:
       return RunExport(command, *key);
     case Operation::kImport:
@@ -26,21 +31,25 @@ int Run(const Command &command) {
   return 1;
 }
 
+// Only query and the help have their result on stdout; the others end with
+// a line that tells of a change already made.
+bool OutputIsTheResult(const Request &request) {
+  return !request.command || request.command->operation == Operation::kQuery;
+}
+
 int Main(const std::vector<std::string> &args) {
   const Parsed<Request> request = ParseCommandLine(args);
-  if (!request) return Fail(request.why());
+  if (!request) return CloseOutput(Fail(request.why()), true);
   if (!request->command) {
     Print(request->usage);
-    return 0;
+    return CloseOutput(0, true);
   }
-  return Run(*request->command);
+  return CloseOutput(Run(*request->command), OutputIsTheResult(*request));
 }
 
 }  // namespace
 }  // namespace reg_tool
 
 int main(int argc, char **argv) {
-  // What was printed must have reached stdout: a full disk or a closed
-  // output is a failure, even after the command itself succeeded.
-  return reg_tool::CloseOutput(reg_tool::Main(std::vector<std::string>(argv + 1, argv + argc)));
+  return reg_tool::Main(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -9,16 +9,15 @@
 
 namespace reg_tool {
 
-// Why a registry call failed: the store's own problem when it told one, as
-// a sentence.
-std::string RegistryFailureText(LONG code, RegistryIntent intent);
-
 // Prints "ERRO: text" on stderr; returns the exit status of a failure.
 int Fail(const std::string &text);
 int FailWith(LONG code, RegistryIntent intent);
 
 // Prints the line add, delete and the file operations end with; returns the exit status of success.
 int Succeed();
+
+// errno as a short Portuguese phrase.
+std::string SystemErrorText(int error);
 
 }  // namespace reg_tool
 

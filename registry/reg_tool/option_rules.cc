@@ -11,7 +11,7 @@ constexpr OptionRule kOptions[] = {
     {"v", Option::kValue, Argument::kWord, kInQuery | kInAdd | kInDelete},
     {"ve", Option::kDefaultValue, Argument::kNone, kInQuery | kInAdd | kInDelete},
     {"va", Option::kAllValues, Argument::kNone, kInDelete},
-    {"s", Option::kRecursive, Argument::kNone, kInQuery},
+    {"s", Option::kRecursive, Argument::kNone, kInQuery | kInCopy},
     {"f", Option::kFind, Argument::kWord, kInQuery},
     {"k", Option::kKeyNamesOnly, Argument::kNone, kInQuery},
     {"d", Option::kDataOnly, Argument::kNone, kInQuery},
@@ -20,7 +20,7 @@ constexpr OptionRule kOptions[] = {
     {"t", Option::kType, Argument::kWord, kInAdd},
     {"d", Option::kData, Argument::kText, kInAdd},
     {"s", Option::kSeparator, Argument::kWord, kInAdd},
-    {"f", Option::kForce, Argument::kNone, kInAdd | kInDelete},
+    {"f", Option::kForce, Argument::kNone, kInAdd | kInDelete | kInCopy},
     {"y", Option::kOverwrite, Argument::kNone, kInExport},
     {"reg:32", Option::kView32, Argument::kNone, kInEvery},
     {"reg:64", Option::kView64, Argument::kNone, kInEvery},
@@ -38,6 +38,8 @@ unsigned BitOf(Operation operation) {
       return kInExport;
     case Operation::kImport:
       return kInImport;
+    case Operation::kCopy:
+      return kInCopy;
   }
   return 0;
 }

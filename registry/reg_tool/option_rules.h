@@ -25,6 +25,7 @@ enum class Option {
   kOverwrite,
   kView32,
   kView64,
+  kValueNamesOnly,  // query /v with no name, beside /f; not in the table
 };
 
 enum class Argument {
@@ -40,7 +41,8 @@ enum OperationBit : unsigned {
   kInDelete = 1u << 2,
   kInExport = 1u << 3,
   kInImport = 1u << 4,
-  kInEvery = kInQuery | kInAdd | kInDelete | kInExport | kInImport,
+  kInCopy = 1u << 5,
+  kInEvery = kInQuery | kInAdd | kInDelete | kInExport | kInImport | kInCopy,
 };
 
 struct OptionRule {

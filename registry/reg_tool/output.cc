@@ -1,6 +1,8 @@
 #include "output.h"
 
-#include "file_io.h"
+#include <cstdio>
+
+#include "files.h"
 #include "kept_output.h"
 #include "messages.h"
 
@@ -8,13 +10,21 @@ namespace reg_tool {
 
 void Print(const std::string &text) { WriteOutput(text, false); }
 
-void PrintNow(const std::string &text) { WriteOutput(text, true); }
+bool PrintNow(const std::string &text) { return WriteOutput(text, true); }
 
-int CloseOutput(int status) {
+int CloseOutput(int status, bool output_is_the_result) {
   const int error = CloseKeptOutput();
-  if (error == 0) return status;
-  Fail("não foi possível escrever a saída: " + SystemErrorText(error) + ".");
-  return 1;
+  // A failure has told its own reason already.
+  if (error == 0 || status != 0) return status;
+  const std::string why = SystemErrorText(error);
+  if (output_is_the_result) {
+    Fail("não foi possível escrever a saída: " + why + ".");
+    return 1;
+  }
+  std::fprintf(stderr,
+               "AVISO: a operação foi concluída, mas não foi possível escrever a saída: %s.\n",
+               why.c_str());
+  return status;
 }
 
 }  // namespace reg_tool

@@ -1,5 +1,5 @@
 // Standard output, whose failures are kept until the end so that reg can
-// report them and end with status 1.
+// report them.
 #ifndef REG_TOOL_OUTPUT_H
 #define REG_TOOL_OUTPUT_H
 
@@ -10,12 +10,15 @@ namespace reg_tool {
 // Writes `text` to stdout.
 void Print(const std::string &text);
 
-// Writes `text` to stdout at once, for a question that waits for an answer.
-void PrintNow(const std::string &text);
+// Writes `text` to stdout at once, for a question that waits for an answer;
+// false when it could not be written.
+bool PrintNow(const std::string &text);
 
-// Flushes and closes stdout; `status`, or 1 with a line on stderr when
-// anything printed could not be written.
-int CloseOutput(int status);
+// Flushes and closes stdout. When anything printed by a command that
+// succeeded could not be written, says so on stderr, and returns 1 if the
+// output was the command's result (what query found, the help); a change
+// already made stays a success. Otherwise `status`.
+int CloseOutput(int status, bool output_is_the_result);
 
 }  // namespace reg_tool
 

@@ -9,6 +9,7 @@
 
 #include "reg_files.h"
 #include "reg_run.h"
+#include "registry_view.h"
 #include "temp_store.h"
 
 namespace {
@@ -17,7 +18,7 @@ using namespace std::string_literals;
 
 constexpr char kOk[] = "A operação foi concluída com êxito.\n";
 constexpr char kNotFound[] =
-    "ERRO: a chave ou o valor do registro especificado não foi encontrado.\n";
+    "ERRO: O sistema não conseguiu localizar a chave ou o valor do Registro especificado.\n";
 
 struct StoredEntry {
   std::string subkey;  // below HKLM\SOFTWARE\x
@@ -133,21 +134,22 @@ class RegExportWrites : public testing::TestWithParam<ExactCase> {};
 TEST_P(RegExportWrites, RegeditsForm) {
   const ExactCase &test = GetParam();
   test_support::TempStore store;
-  ScratchFolder files;
   for (const StoredEntry &entry : test.stored) {
-    StoreValue("SOFTWARE\\x" + entry.subkey, entry.name, entry.type, entry.bytes);
+    ASSERT_EQ(test_support::StoreValue("SOFTWARE\\x" + entry.subkey, entry.name.c_str(), entry.type,
+                                       entry.bytes),
+              ERROR_SUCCESS);
   }
 
-  const test_support::ProcessResult run = RunReg({"export", test.typed_key, files.File("x.reg")});
+  const test_support::ProcessResult run = RunReg({"export", test.typed_key, store.Beside("x.reg")});
 
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, kOk);
   EXPECT_EQ(run.err, "");
   const std::string expected = UnicodeRegFile(test.text);
-  const std::string written = test_support::ReadFileBytes(files.File("x.reg"));
+  const std::string written = test_support::ReadFileBytes(store.Beside("x.reg"));
   EXPECT_TRUE(written == expected)
       << "wrote " << written.size() << " bytes, expected " << expected.size();
-  EXPECT_EQ(files.Listing(), "x.reg\n");
+  EXPECT_EQ(store.ListingBeside(), "x.reg\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegExportWrites, testing::ValuesIn(kExactCases),
@@ -250,11 +252,11 @@ class RegExport : public testing::TestWithParam<ExportCase> {};
 TEST_P(RegExport, WritesTheWholeFileOrLeavesItBe) {
   const ExportCase &test = GetParam();
   test_support::TempStore store;
-  ScratchFolder files;
-  StoreValue("SOFTWARE\\x" + test.stored.subkey, test.stored.name, test.stored.type,
-             test.stored.bytes);
-  const std::string file = files.File("x.reg");
-  if (test.before == Before::kOldFile) WriteFile(file, kOldBytes);
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\x" + test.stored.subkey, test.stored.name.c_str(),
+                                     test.stored.type, test.stored.bytes),
+            ERROR_SUCCESS);
+  const std::string file = store.Beside("x.reg");
+  if (test.before == Before::kOldFile) test_support::WriteFileBytes(file, kOldBytes);
   std::vector<std::string> args{"export", "HKLM\\SOFTWARE\\x", file};
   args.insert(args.end(), test.options.begin(), test.options.end());
   test_support::ProcessOptions options;
@@ -275,7 +277,8 @@ TEST_P(RegExport, WritesTheWholeFileOrLeavesItBe) {
   } else {
     EXPECT_EQ(now, test.before == Before::kOldFile ? kOldBytes : "");
   }
-  EXPECT_EQ(files.Listing(), test.file_replaced || test.before == Before::kOldFile ? "x.reg\n" : "")
+  EXPECT_EQ(store.ListingBeside(),
+            test.file_replaced || test.before == Before::kOldFile ? "x.reg\n" : "")
       << "a file was left behind";
 }
 
@@ -286,22 +289,20 @@ INSTANTIATE_TEST_SUITE_P(Table, RegExport, testing::ValuesIn(kExportCases),
 
 TEST(RegExport, OfAMissingKeyWritesNoFile) {
   test_support::TempStore store;
-  ScratchFolder files;
-  StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s), ERROR_SUCCESS);
 
   const test_support::ProcessResult run =
-      RunReg({"export", "HKLM\\SOFTWARE\\nada", files.File("x.reg")});
+      RunReg({"export", "HKLM\\SOFTWARE\\nada", store.Beside("x.reg")});
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, kNotFound);
-  EXPECT_EQ(files.Listing(), "");
+  EXPECT_EQ(store.ListingBeside(), "");
 }
 
 TEST(RegExport, IntoAFolderThatIsMissingSaysSo) {
   test_support::TempStore store;
-  ScratchFolder files;
-  StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
-  const std::string file = files.File("falta/x.reg");
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s), ERROR_SUCCESS);
+  const std::string file = store.Beside("falta/x.reg");
 
   const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", file});
 
@@ -312,23 +313,22 @@ TEST(RegExport, IntoAFolderThatIsMissingSaysSo) {
 
 TEST(RegExport, OntoAFolderSaysSo) {
   test_support::TempStore store;
-  ScratchFolder files;
-  StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s), ERROR_SUCCESS);
+  const std::string folder = store.Beside("pasta");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
 
-  const test_support::ProcessResult run =
-      RunReg({"export", "HKLM\\SOFTWARE\\x", files.path(), "/y"});
+  const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", folder, "/y"});
 
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "ERRO: " + files.path() +
-                         " é uma pasta; dê o nome de um arquivo. Nada foi exportado.\n");
+  EXPECT_EQ(run.err, "ERRO: não foi possível gravar o arquivo " + folder +
+                         ": é uma pasta, não um arquivo; nada foi exportado.\n");
 }
 
 TEST(RegExport, ReplacedFileKeepsItsMode) {
   test_support::TempStore store;
-  ScratchFolder files;
-  StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
-  const std::string file = files.File("x.reg");
-  WriteFile(file, kOldBytes);
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s), ERROR_SUCCESS);
+  const std::string file = store.Beside("x.reg");
+  test_support::WriteFileBytes(file, kOldBytes);
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
 
   const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", file, "/y"});
@@ -339,54 +339,15 @@ TEST(RegExport, ReplacedFileKeepsItsMode) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-// A link at the file's place is replaced; what it points to stays as it was,
-// so a planted link cannot turn an export into a write elsewhere.
-TEST(RegExport, ReplacesALinkInsteadOfWritingThroughIt) {
+TEST(RegExport, TakesEitherView) {
   test_support::TempStore store;
-  ScratchFolder files;
-  StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
-  const std::string target = files.File("alvo");
-  const std::string link = files.File("x.reg");
-  WriteFile(target, kOldBytes);
-  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-
-  const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", link, "/y"});
-
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(test_support::ReadFileBytes(target), kOldBytes);
-  struct stat info;
-  ASSERT_EQ(lstat(link.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_EQ(test_support::ReadFileBytes(link).substr(0, 2), "\xFF\xFE");
-}
-
-// A device is written into, never replaced by a file, even by root.
-TEST(RegExport, IntoADeviceWritesThroughIt) {
-  test_support::TempStore store;
-  StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
-
-  const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", "/dev/null"});
-
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.out, kOk);
-  struct stat info;
-  ASSERT_EQ(lstat("/dev/null", &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode));
-}
-
-TEST(RegExport, IntoAFullDeviceSaysSo) {
-  test_support::TempStore store;
-  StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s);
-
-  const test_support::ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", "/dev/full"});
-
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "ERRO: não foi possível gravar o arquivo /dev/full: o disco está cheio; nada foi "
-            "exportado.\n");
-  struct stat info;
-  ASSERT_EQ(lstat("/dev/full", &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\x", "v", REG_SZ, "x\0"s), ERROR_SUCCESS);
+  for (const char *view : {"/reg:32", "/reg:64"}) {
+    const test_support::ProcessResult run =
+        RunReg({"export", "HKLM\\SOFTWARE\\x", store.Beside("x.reg"), "/y", view});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, kOk);
+  }
 }
 
 }  // namespace

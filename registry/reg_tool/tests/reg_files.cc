@@ -1,19 +1,10 @@
 #include "reg_files.h"
 
-#include <dirent.h>
-#include <ftw.h>
 #include <iconv.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <algorithm>
-#include <fstream>
 #include <stdexcept>
-#include <vector>
 
 namespace {
-
-int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
 
 std::string WithCrLf(const std::string &text) {
   std::string out;
@@ -25,37 +16,6 @@ std::string WithCrLf(const std::string &text) {
 }
 
 }  // namespace
-
-ScratchFolder::ScratchFolder() {
-  const char *tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/reg-files-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() { nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
-
-std::string ScratchFolder::Listing() const {
-  std::vector<std::string> names;
-  DIR *folder = opendir(path_.c_str());
-  if (folder == nullptr) return "";
-  while (const dirent *entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end());
-  std::string listing;
-  for (const std::string &name : names) listing += name + "\n";
-  return listing;
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 std::string Utf16Le(const std::string &utf8) {
   iconv_t converter = iconv_open("UTF-16LE", "UTF-8");

@@ -1,27 +1,8 @@
-// Files for the tests of export and import: a folder of their own, and
-// .reg text in the forms regedit writes.
+// .reg text for the tests of export and import, in the forms regedit writes.
 #ifndef REG_TOOL_TESTS_REG_FILES_H
 #define REG_TOOL_TESTS_REG_FILES_H
 
 #include <string>
-
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder &) = delete;
-  ScratchFolder &operator=(const ScratchFolder &) = delete;
-
-  const std::string &path() const { return path_; }
-  std::string File(const std::string &name) const { return path_ + "/" + name; }
-  // The names in the folder, sorted, one a line.
-  std::string Listing() const;
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string &path, const std::string &bytes);
 
 // UTF-8 to UTF-16LE by the C library's iconv, independent of reg's own conversion.
 std::string Utf16Le(const std::string &utf8);

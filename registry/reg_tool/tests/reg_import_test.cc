@@ -1,6 +1,7 @@
 // reg import: what each form of .reg file changes, and that a file with a
 // line that cannot be used changes nothing and names that line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -24,8 +25,9 @@ std::string Val(const std::string &name, DWORD type, const std::string &bytes) {
 
 // The store every case starts from, as DumpKey("SOFTWARE") shows it.
 void SeedBase() {
-  StoreValue("SOFTWARE\\base", "keep", REG_SZ, "sim\0"s);
-  StoreValue("SOFTWARE\\base\\sub", "n", REG_DWORD, "\x01\0\0\0"s);
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\base", "keep", REG_SZ, "sim\0"s), ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\base\\sub", "n", REG_DWORD, "\x01\0\0\0"s),
+            ERROR_SUCCESS);
 }
 const std::string kBaseSub = Key("SOFTWARE\\base\\sub") + Val("n", REG_DWORD, "\x01\0\0\0"s);
 const std::string kBase =
@@ -40,6 +42,29 @@ struct ImportCase {
 void PrintTo(const ImportCase &test, std::ostream *out) { *out << test.name; }
 
 const ImportCase kCases[] = {
+    {"CommentsWhereRegeditTakesThem",
+     UnicodeRegFile(std::string(kHeader) +
+                    "#comment\n;comment\n  ;indented\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n"
+                    ";between\n\"a\"=\"1\"  ;comment\n\"s\"=\"x;y\";comment\n"
+                    "\"d\"=dword:00000004;comment\n\"e\"=dword:00000005 ;comment\n"
+                    "\"h\"=hex:01,02,\\\n;inside\n  03 ;end\n@=\"p\"\t;tab\n"),
+     kBase + Key("SOFTWARE\\novo") + Val("a", REG_SZ, "1\0"s) + Val("s", REG_SZ, "x;y\0"s) +
+         Val("d", REG_DWORD, "\x04\0\0\0"s) + Val("e", REG_DWORD, "\x05\0\0\0"s) +
+         Val("h", REG_BINARY, "\x01\x02\x03"s) + Val("", REG_SZ, "p\0"s)},
+    {"ContinuedDataAsRegeditReadsIt",
+     AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n"
+                 "\"a\"=hex:01,\\\n\n  \t\n  02,\\;comment\n  ;comment\n  03,\n"
+                 "\"b\"=hex:04,05,\\"),
+     kBase + Key("SOFTWARE\\novo") + Val("a", REG_BINARY, "\x01\x02\x03"s) +
+         Val("b", REG_BINARY, "\x04\x05"s)},
+    {"KeyNamesEndingInBackslashes",
+     AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo\\]\n\"a\"=\"1\"\n"
+                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo\\\\\\]\n\"b\"=\"2\"\n"),
+     kBase + Key("SOFTWARE\\novo") + Val("a", REG_SZ, "1\0"s) + Val("b", REG_SZ, "2\0"s)},
+    {"CommentsInARegedit4File",
+     AnsiRegFile("REGEDIT4\n#comment\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n"
+                 "\"a\"=\"1\" ;comment\n\"d\"=dword:00000004;comment\n"),
+     kBase + Key("SOFTWARE\\novo") + Val("a", REG_SZ, "1\0"s) + Val("d", REG_DWORD, "\x04\0\0\0"s)},
     {"CreatesKeysAndSetsValues",
      UnicodeRegFile(std::string(kHeader) +
                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n\"a\"=\"b\"\n@=\"padrão\"\n\n"
@@ -113,11 +138,10 @@ class RegImport : public testing::TestWithParam<ImportCase> {};
 
 TEST_P(RegImport, MakesTheFilesChanges) {
   test_support::TempStore store;
-  ScratchFolder files;
   SeedBase();
-  WriteFile(files.File("x.reg"), GetParam().file);
+  test_support::WriteFileBytes(store.Beside("x.reg"), GetParam().file);
 
-  const test_support::ProcessResult run = RunReg({"import", files.File("x.reg")});
+  const test_support::ProcessResult run = RunReg({"import", store.Beside("x.reg")});
 
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, kOk);
@@ -170,6 +194,10 @@ const BadFileCase kBadFiles[] = {
     {"TextNotClosed", BadAtLine6("\"a\"=\"b\n"), "linha 6: falta a \" que fecha o texto"},
     {"SomethingAfterTheText", BadAtLine6("\"a\"=\"b\" c\n"),
      "linha 6: há algo depois da \" que fecha o texto"},
+    {"HashAfterTheText", BadAtLine6("\"a\"=\"b\"#comment\n"),
+     "linha 6: há algo depois da \" que fecha o texto"},
+    {"HashAfterADword", BadAtLine6("\"a\"=dword:00000004 #comment\n"),
+     "linha 6: dword: pede de 1 a 8 dígitos"},
     {"NoEqualsSign", BadAtLine6("\"a\" \"b\"\n"), "linha 6: falta = depois do nome do valor"},
     {"UnknownDataForm", BadAtLine6("\"a\"=str:b\n"), "linha 6: dados não reconhecidos"},
     {"DwordOfNineDigits", BadAtLine6("\"a\"=dword:123456789\n"),
@@ -179,10 +207,16 @@ const BadFileCase kBadFiles[] = {
      "linha 6: \"\" não é um byte em hexadecimal"},
     {"BadHexType", BadAtLine6("\"a\"=hex(g):01\n"), "linha 6: o tipo de hex(N)"},
     {"BadContinuedLine", BadAtLine6("\"a\"=hex:01,\\\n  zz\n"), "linha 6: \"zz\" não é um byte"},
-    {"DataGoesOnPastTheEnd", BadAtLine6("\"a\"=hex:01,\\\n"),
-     "linha 6: os dados terminam em \\, mas não há linha que os continue"},
-    {"DataGoesOnIntoABlankLine", BadAtLine6("\"a\"=hex:01,\\\n\n  02\n"),
-     "linha 6: os dados terminam em \\, mas não há linha que os continue"},
+    {"HashLineInsideContinuedData", BadAtLine6("\"a\"=hex:01,\\\n#c\n  02\n"),
+     "linha 6: \"#c\" não é um byte em hexadecimal"},
+    {"BackslashAloneInsideContinuedData", BadAtLine6("\"a\"=hex:01,\\\n\\\n  02\n"),
+     "linha 6: uma linha dos dados tem só \\"},
+    {"ContinuationNotAfterAComma", BadAtLine6("\"a\"=hex:01\\\n  ,02\n"),
+     "linha 6: o \\ que continua os dados vem logo depois de uma vírgula"},
+    {"HashCommentAfterAContinuation", BadAtLine6("\"a\"=hex:01,\\#comment\n  02\n"),
+     "linha 6: \"\\#comment\" não é um byte em hexadecimal"},
+    {"CommaAfterAComma", BadAtLine6("\"a\"=hex:01,\\\n  ,02\n"),
+     "linha 6: \"\" não é um byte em hexadecimal"},
     {"UnknownLine", BadAtLine6("a=b\n"), "linha 6: a linha não é uma chave"},
     {"ValueBeforeAnyKey", UnicodeRegFile(std::string(kHeader) + "\"a\"=\"b\"\n"),
      "linha 3: um valor antes da primeira chave"},
@@ -223,11 +257,10 @@ class RegImportOfABadFile : public testing::TestWithParam<BadFileCase> {};
 
 TEST_P(RegImportOfABadFile, NamesTheLineAndChangesNothing) {
   test_support::TempStore store;
-  ScratchFolder files;
   SeedBase();
   const std::string bytes_before = store.FileBytes();
-  const std::string file = files.File("x.reg");
-  WriteFile(file, GetParam().file);
+  const std::string file = store.Beside("x.reg");
+  test_support::WriteFileBytes(file, GetParam().file);
 
   const test_support::ProcessResult run = RunReg({"import", file});
 
@@ -249,34 +282,34 @@ INSTANTIATE_TEST_SUITE_P(Table, RegImportOfABadFile, testing::ValuesIn(kBadFiles
 
 TEST(RegImport, OfAMissingFileSaysSo) {
   test_support::TempStore store;
-  ScratchFolder files;
 
-  const test_support::ProcessResult run = RunReg({"import", files.File("nada.reg")});
+  const test_support::ProcessResult run = RunReg({"import", store.Beside("nada.reg")});
 
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + files.File("nada.reg") +
+  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + store.Beside("nada.reg") +
                          ": o arquivo ou a pasta não existe; nada foi alterado.\n");
 }
 
 TEST(RegImport, OfAFolderSaysSo) {
   test_support::TempStore store;
-  ScratchFolder files;
+  const std::string folder = store.Beside("pasta");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
 
-  const test_support::ProcessResult run = RunReg({"import", files.path()});
+  const test_support::ProcessResult run = RunReg({"import", folder});
 
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + files.path() +
-                         ": é uma pasta; nada foi alterado.\n");
+  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + folder +
+                         ": é uma pasta, não um arquivo; nada foi alterado.\n");
 }
 
 TEST(RegImport, TakesEitherView) {
   test_support::TempStore store;
-  ScratchFolder files;
-  WriteFile(files.File("x.reg"),
-            UnicodeRegFile(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\v]\n\"a\"=\"b\"\n"));
+  test_support::WriteFileBytes(
+      store.Beside("x.reg"),
+      UnicodeRegFile(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\v]\n\"a\"=\"b\"\n"));
 
   for (const char *view : {"/reg:32", "/REG:64"}) {
-    const test_support::ProcessResult run = RunReg({"import", files.File("x.reg"), view});
+    const test_support::ProcessResult run = RunReg({"import", store.Beside("x.reg"), view});
 
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, kOk);

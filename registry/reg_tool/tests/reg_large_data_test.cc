@@ -6,6 +6,7 @@
 
 #include "reg_run.h"
 #include "registry.h"
+#include "registry_view.h"
 #include "temp_store.h"
 
 namespace {
@@ -56,22 +57,11 @@ class RegOnLargeData : public testing::TestWithParam<LargeCase> {};
 TEST_P(RegOnLargeData, ShowsItWhole) {
   const LargeCase &test = GetParam();
   test_support::TempStore store;
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_WRITE, nullptr, &key, nullptr),
+  ASSERT_EQ(test_support::StoreValue(kKey, test.value_name.c_str(), REG_BINARY, test.bytes),
             ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, test.value_name.c_str(), 0, REG_BINARY,
-                           reinterpret_cast<const BYTE *>(test.bytes.data()),
-                           static_cast<DWORD>(test.bytes.size())),
-            ERROR_SUCCESS);
-  HKEY subkey = nullptr;
   if (!test.subkey.empty()) {
-    ASSERT_EQ(RegCreateKeyExA(key, test.subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_WRITE, nullptr, &subkey, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(subkey);
+    ASSERT_EQ(test_support::StoreKey(std::string(kKey) + "\\" + test.subkey), ERROR_SUCCESS);
   }
-  RegCloseKey(key);
   std::vector<std::string> args{"query", std::string("HKLM\\") + kKey};
   if (test.query_value) args.insert(args.end(), {"/v", test.value_name});
 
@@ -82,8 +72,8 @@ TEST_P(RegOnLargeData, ShowsItWhole) {
   if (!test.subkey.empty()) expected += std::string(kFullKey) + "\\" + test.subkey + "\n";
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out == expected) << "output of " << run.out.size() << " bytes, expected "
-                                   << expected.size();
+  EXPECT_TRUE(run.out == expected)
+      << "output of " << run.out.size() << " bytes, expected " << expected.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegOnLargeData, testing::ValuesIn(kCases),

@@ -25,8 +25,8 @@ const std::string kDeleteKey =
 constexpr char kOk[] = "A operação foi concluída com êxito.\n";
 constexpr char kEndOfInput[] = "\x04";
 
-const std::vector<std::string> kAdd = {"add", std::string("HKLM\\") + kKestKey, "/v", "server",
-                                       "/d", "novo.example"};
+const std::vector<std::string> kAdd = {
+    "add", std::string("HKLM\\") + kKestKey, "/v", "server", "/d", "novo.example"};
 const std::vector<std::string> kDeleteOne = {"delete", std::string("HKLM\\") + kKestKey, "/v",
                                              "server"};
 const std::vector<std::string> kDeleteAll = {"delete", std::string("HKLM\\") + kKestKey};
@@ -52,16 +52,15 @@ const PromptCase kCases[] = {
     {"OverwriteOnSim", kAdd, "Sim\n", kOverwrite + kOk, "", 0, kNew},
     {"KeepOnN", kAdd, "n\n", kOverwrite, "A operação foi cancelada", 1, kOld},
     {"KeepOnNao", kAdd, "não\n", kOverwrite, "A operação foi cancelada", 1, kOld},
-    {"AskAgainOnAnUnclearAnswer", kAdd, "talvez\ns\n", kOverwrite + kOverwrite + kOk, "", 0,
-     kNew},
+    {"AskAgainOnAnUnclearAnswer", kAdd, "talvez\ns\n", kOverwrite + kOverwrite + kOk, "", 0, kNew},
     {"KeepAtTheEndOfInput", kAdd, kEndOfInput, kOverwrite + "\n"s, "nenhuma resposta", 1, kOld},
     {"KeepAtTheEndOfInputAfterAnUnclearAnswer", kAdd, "talvez\n"s + kEndOfInput,
      kOverwrite + kOverwrite + "\n"s, "nenhuma resposta", 1, kOld},
     {"DeleteValueOnYes", kDeleteOne, "s\n", kDeleteValue + kOk, "", 0, std::nullopt},
     {"DeleteValueOnNo", kDeleteOne, "n\n", kDeleteValue, "A operação foi cancelada", 1, kOld},
     {"DeleteKeyOnYes", kDeleteAll, "s\n", kDeleteKey + kOk, "", 0, std::nullopt},
-    {"DeleteKeyAtTheEndOfInput", kDeleteAll, kEndOfInput, kDeleteKey + "\n"s, "nenhuma resposta",
-     1, kOld},
+    {"DeleteKeyAtTheEndOfInput", kDeleteAll, kEndOfInput, kDeleteKey + "\n"s, "nenhuma resposta", 1,
+     kOld},
 };
 
 void PrintTo(const PromptCase &test, std::ostream *out) { *out << test.name; }

@@ -21,15 +21,26 @@ using test_support::TempStore;
 
 const std::string kKest = std::string("HKLM\\") + kKestKey;
 
-// A .reg file every user may read, for the whole run.
-std::string ReadableRegFile() {
-  static const ScratchFolder folder;
-  chmod(folder.path().c_str(), 0755);
-  const std::string path = folder.File("kest.reg");
-  WriteFile(path, AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0]\n"
-                              "\"server\"=\"novo.example\"\n"));
-  chmod(path.c_str(), 0644);
-  return path;
+constexpr char kImportedFile[] = "{a .reg file every user may read}";
+constexpr char kExportedFile[] = "{a file in a folder every user may write}";
+
+// The command with its files made beside the store: the .reg file to import,
+// and a sticky folder every user may write (as /tmp) to export into.
+std::vector<std::string> WithFiles(std::vector<std::string> command, const TempStore &store) {
+  for (std::string &arg : command) {
+    if (arg == kImportedFile) {
+      arg = store.Beside("kest.reg");
+      test_support::WriteFileBytes(
+          arg, AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0]\n"
+                           "\"server\"=\"novo.example\"\n"));
+      chmod(arg.c_str(), 0644);
+    } else if (arg == kExportedFile) {
+      mkdir(store.Beside("de-todos").c_str(), 0755);
+      chmod(store.Beside("de-todos").c_str(), 01777);
+      arg = store.Beside("de-todos/saída.reg");
+    }
+  }
+  return command;
 }
 
 // Every kind of command, each one that would change the store forced with /f
@@ -46,17 +57,12 @@ const std::vector<std::string> kEveryCommand[] = {
     {"delete", kKest, "/va", "/f"},
     {"delete", "HKLM\\SOFTWARE\\vandrel", "/f"},
     {"delete", "HKLM\\SOFTWARE\\vandrel"},
-    {"export", "HKLM\\SOFTWARE", "/dev/null"},
-    {"import", ReadableRegFile()},
+    {"export", "HKLM\\SOFTWARE", kExportedFile},
+    {"import", kImportedFile},
 };
 
 bool Changes(const std::vector<std::string> &command) {
   return command[0] != "query" && command[0] != "export";
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 // A store of several pages, made by reg itself so that this process never
@@ -108,9 +114,9 @@ TEST_P(RegOnADamagedStore, SaysSoAndLeavesTheFileByteIdentical) {
   const std::string damaged = Damaged(std::get<0>(GetParam()));
   TempStore store;
   ASSERT_EQ(mkdir(store.folder().c_str(), 0755), 0);
-  WriteFile(store.file(), damaged);
+  test_support::WriteFileBytes(store.file(), damaged);
 
-  const ProcessResult run = RunReg(std::get<1>(GetParam()));
+  const ProcessResult run = RunReg(WithFiles(std::get<1>(GetParam()), store));
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
@@ -137,7 +143,7 @@ TEST_P(RegAsAnUnprivilegedUser, ReadsButChangesNothing) {
   test_support::ProcessOptions as_nobody;
   as_nobody.as_nobody = true;
 
-  const ProcessResult run = RunReg(GetParam(), as_nobody);
+  const ProcessResult run = RunReg(WithFiles(GetParam(), store), as_nobody);
 
   if (Changes(GetParam())) {
     EXPECT_EQ(run.exit_status, 1);
@@ -149,7 +155,8 @@ TEST_P(RegAsAnUnprivilegedUser, ReadsButChangesNothing) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const bool exported = GetParam()[0] == "export";
-    EXPECT_NE(run.out.find(exported ? "concluída com êxito" : "HKEY_LOCAL_MACHINE"), std::string::npos)
+    EXPECT_NE(run.out.find(exported ? "concluída com êxito" : "HKEY_LOCAL_MACHINE"),
+              std::string::npos)
         << run.out;
   }
   EXPECT_TRUE(store.FileBytes() == bytes_before) << "the store file was changed";
@@ -232,7 +239,8 @@ TEST_P(RegOnARefusedStore, NamesTheFileAndWhy) {
   const std::string path = Refusable(GetParam().refusal, store);
 
   for (const std::vector<std::string> &command :
-       {std::vector<std::string>{"query", kKest}, {"add", kKest, "/v", "server", "/d", "x", "/f"}}) {
+       {std::vector<std::string>{"query", kKest},
+        {"add", kKest, "/v", "server", "/d", "x", "/f"}}) {
     SCOPED_TRACE(command[0]);
     const ProcessResult run = RunReg(command);
 

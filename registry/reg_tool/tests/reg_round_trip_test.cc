@@ -89,11 +89,11 @@ class RegRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 TEST_P(RegRoundTrip, GivesBackTheSameBytes) {
   const RoundTripCase &test = GetParam();
   test_support::TempStore store;
-  ScratchFolder files;
-  StoreValue(kKey, test.value_name, test.type, test.bytes);
+  ASSERT_EQ(test_support::StoreValue(kKey, test.value_name.c_str(), test.type, test.bytes),
+            ERROR_SUCCESS);
   const std::string before = test_support::DumpKey(kKey);
 
-  const test_support::ProcessResult imported = ExportThenImport(files.File("ida.reg"));
+  const test_support::ProcessResult imported = ExportThenImport(store.Beside("ida.reg"));
 
   EXPECT_EQ(imported.exit_status, 0) << imported.err;
   EXPECT_EQ(imported.out, "A operação foi concluída com êxito.\n");
@@ -109,17 +109,20 @@ INSTANTIATE_TEST_SUITE_P(Table, RegRoundTrip, testing::ValuesIn(kCases),
 
 TEST(RegRoundTrip, GivesBackAWholeTree) {
   test_support::TempStore store;
-  ScratchFolder files;
   const std::string key = kKey;
-  StoreValue(key, "", REG_SZ, "raiz\0"s);
-  StoreValue(key + "\\a", "um", REG_DWORD, "\x01\0\0\0"s);
-  StoreValue(key + "\\a\\b c", "dois", REG_MULTI_SZ, "x\0y\0\0"s);
-  StoreValue(key + "\\a\\b c\\ção.d", "três", REG_BINARY, "\x03"s);
-  StoreValue(key + "\\z", "quatro", REG_QWORD, "\x04\0\0\0\0\0\0\0"s);
-  StoreValue(key + "\\a\\vazia\\mais funda", "", REG_NONE, "");
+  ASSERT_EQ(test_support::StoreValue(key, "", REG_SZ, "raiz\0"s), ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(key + "\\a", "um", REG_DWORD, "\x01\0\0\0"s), ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(key + "\\a\\b c", "dois", REG_MULTI_SZ, "x\0y\0\0"s),
+            ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(key + "\\a\\b c\\ção.d", "três", REG_BINARY, "\x03"s),
+            ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(key + "\\z", "quatro", REG_QWORD, "\x04\0\0\0\0\0\0\0"s),
+            ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(key + "\\a\\vazia\\mais funda", "", REG_NONE, ""),
+            ERROR_SUCCESS);
   const std::string before = test_support::DumpKey(kKey);
 
-  const test_support::ProcessResult imported = ExportThenImport(files.File("árvore.reg"));
+  const test_support::ProcessResult imported = ExportThenImport(store.Beside("árvore.reg"));
 
   EXPECT_EQ(imported.exit_status, 0) << imported.err;
   EXPECT_EQ(test_support::DumpKey(kKey), before);

@@ -3,18 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "registry.h"
-
-void StoreValue(const std::string &path, const std::string &name, DWORD type,
-                const std::string &bytes) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE *>(bytes.data()),
-                           static_cast<DWORD>(bytes.size())),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-}
+#include "registry_view.h"
 
 test_support::ProcessResult RunReg(const std::vector<std::string> &args,
                                    const test_support::ProcessOptions &options) {
@@ -26,17 +15,23 @@ test_support::ProcessResult RunReg(const std::vector<std::string> &args,
 void SeedStore() {
   using namespace std::string_literals;
   const std::string kest = kKestKey;
-  StoreValue(kest, "server", REG_SZ, "kest.example\0"s);
-  StoreValue(kest, "", REG_SZ, "padrão\0"s);
-  StoreValue(kest + "\\plugins", "count", REG_DWORD, "\x03\0\0\0"s);
+  ASSERT_EQ(test_support::StoreValue(kest, "server", REG_SZ, "kest.example\0"s), ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(kest, "", REG_SZ, "padrão\0"s), ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(kest + "\\plugins", "count", REG_DWORD, "\x03\0\0\0"s),
+            ERROR_SUCCESS);
   const std::string types = "SOFTWARE\\vandrel\\types";
-  StoreValue(types, "lista", REG_MULTI_SZ, "um\0dois\0\0"s);
-  StoreValue(types, "bytes", REG_BINARY, "\x00\xff\x10\xab"s);
-  StoreValue(types, "grande", REG_QWORD, "\xef\xcd\xab\x89\x67\x45\x23\x01"s);
-  StoreValue(types, "vazio", REG_NONE, "");
-  StoreValue(types, "caminho", REG_EXPAND_SZ, "%HOME%\\kest\0"s);
-  StoreValue(types, "cortado", REG_SZ, "ab\0cd\0"s);
-  StoreValue(types, "curto", REG_DWORD, "\x01\x02"s);
-  StoreValue(types, "invertido", REG_DWORD_BIG_ENDIAN, "\x00\x00\x01\x02"s);
-  StoreValue(types, "estranho", 0x1234, "\x7f"s);
+  ASSERT_EQ(test_support::StoreValue(types, "lista", REG_MULTI_SZ, "um\0dois\0\0"s), ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(types, "bytes", REG_BINARY, "\x00\xff\x10\xab"s),
+            ERROR_SUCCESS);
+  ASSERT_EQ(
+      test_support::StoreValue(types, "grande", REG_QWORD, "\xef\xcd\xab\x89\x67\x45\x23\x01"s),
+      ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(types, "vazio", REG_NONE, ""), ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(types, "caminho", REG_EXPAND_SZ, "%HOME%\\kest\0"s),
+            ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(types, "cortado", REG_SZ, "ab\0cd\0"s), ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(types, "curto", REG_DWORD, "\x01\x02"s), ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(types, "invertido", REG_DWORD_BIG_ENDIAN, "\x00\x00\x01\x02"s),
+            ERROR_SUCCESS);
+  ASSERT_EQ(test_support::StoreValue(types, "estranho", 0x1234, "\x7f"s), ERROR_SUCCESS);
 }

@@ -13,10 +13,6 @@ inline constexpr char kKestKey[] = "SOFTWARE\\vandrel\\kest\\1.0.0";
 test_support::ProcessResult RunReg(const std::vector<std::string> &args,
                                    const test_support::ProcessOptions &options = {});
 
-// Stores HKEY_LOCAL_MACHINE\path's value `name` through the API, creating the key.
-void StoreValue(const std::string &path, const std::string &name, DWORD type,
-                const std::string &bytes);
-
 // Stores the tree the command tables start from:
 //   SOFTWARE\vandrel\kest\1.0.0          server = "kest.example", (Default) = "padrão"
 //   SOFTWARE\vandrel\kest\1.0.0\plugins  count = 3 (REG_DWORD)

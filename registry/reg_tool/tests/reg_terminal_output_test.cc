@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reg_run.h"
+#include "registry_view.h"
 #include "temp_store.h"
 #include "terminal_process.h"
 
@@ -43,7 +44,9 @@ class RegOutput : public testing::TestWithParam<ShownCase> {};
 TEST_P(RegOutput, EscapesControlsOnATerminalOnly) {
   const ShownCase &test = GetParam();
   test_support::TempStore store;
-  StoreValue("SOFTWARE\\x", test.value_name, REG_SZ, test.text + '\0');
+  ASSERT_EQ(
+      test_support::StoreValue("SOFTWARE\\x", test.value_name.c_str(), REG_SZ, test.text + '\0'),
+      ERROR_SUCCESS);
   const std::vector<std::string> args = {"query", "HKLM\\SOFTWARE\\x"};
 
   const test_support::ProcessResult on_terminal =
@@ -64,14 +67,15 @@ INSTANTIATE_TEST_SUITE_P(Table, RegOutput, testing::ValuesIn(kCases),
 
 TEST(RegOutput, EscapesAKeyNameOnATerminal) {
   test_support::TempStore store;
-  StoreValue("SOFTWARE\\x\\\x1b]0;título\x07", "v", REG_SZ, "x\0"s);
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\x\\\x1b]0;título\x07", "v", REG_SZ, "x\0"s),
+            ERROR_SUCCESS);
 
   const test_support::ProcessResult run =
       RunWithTerminalOutput({REG_PATH, "query", "HKLM\\SOFTWARE\\x"});
 
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\x\n\nHKEY_LOCAL_MACHINE\\SOFTWARE\\x\\\\x1B]0;"
+            "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\x\\\\x1B]0;"
             "título\\x07\n");
 }
 

@@ -1,12 +1,11 @@
 // reg export: the key and every key below it into a .reg file, written whole
 // or not at all.
-#include "commands.h"
 #include "confirm.h"
-#include "file_io.h"
-#include "key_access.h"
-#include "key_walk.h"
+#include "export_reg_file.h"
+#include "files.h"
+#include "keys.h"
 #include "messages.h"
-#include "reg_file_write.h"
+#include "operations.h"
 
 namespace reg_tool {
 namespace {
@@ -32,11 +31,9 @@ int RunExport(const Command &command, const KeyName &key) {
   const Parsed<std::string> bytes = RegFileBytes(sections);
   if (!bytes) return Fail(bytes.why() + ".");
 
-  const PathKind existing = KindOf(command.file);
-  if (existing == PathKind::kFolder) {
-    return Fail(command.file + " é uma pasta; dê o nome de um arquivo. Nada foi exportado.");
-  }
-  if (existing == PathKind::kFile && !command.overwrite &&
+  const Parsed<bool> exists = ExportTargetExists(command.file);
+  if (!exists) return Fail(exists.why() + "; nada foi exportado.");
+  if (*exists && !command.overwrite &&
       !Confirm("O arquivo " + command.file + " já existe. Substituir", "/y")) {
     return 1;
   }

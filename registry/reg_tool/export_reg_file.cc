@@ -1,9 +1,9 @@
-#include "reg_file_write.h"
+#include "export_reg_file.h"
 
 #include <cstdio>
 
-#include "shown_text.h"
-#include "unicode.h"
+#include "text.h"
+#include "value_text.h"
 
 namespace reg_tool {
 namespace {
@@ -86,7 +86,7 @@ Failure NotText(const std::string &what, const KeySection &section) {
 }
 
 Parsed<std::string> ValueLine(const Value &value, const KeySection &section) {
-  const std::string shown_name = value.name.empty() ? "(Default)" : EscapedForTerminal(value.name);
+  const std::string shown_name = EscapedForTerminal(ShownValueName(value.name));
   if (!IsUtf8(value.name)) return NotText("o nome do valor " + shown_name, section);
   const std::string start = (value.name.empty() ? "@" : Quoted(value.name)) + "=";
   if (value.type == REG_SZ && IsPlainText(value.bytes)) {

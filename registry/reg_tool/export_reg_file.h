@@ -1,12 +1,12 @@
 // Writing keys as a .reg file in the form of regedit and reg.exe: "Windows
 // Registry Editor Version 5.00", UTF-16LE with a byte order mark, CRLF.
-#ifndef REG_TOOL_REG_FILE_WRITE_H
-#define REG_TOOL_REG_FILE_WRITE_H
+#ifndef REG_TOOL_EXPORT_REG_FILE_H
+#define REG_TOOL_EXPORT_REG_FILE_H
 
 #include <string>
 #include <vector>
 
-#include "key_access.h"
+#include "keys.h"
 #include "parsed.h"
 
 namespace reg_tool {

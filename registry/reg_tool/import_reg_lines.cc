@@ -1,6 +1,6 @@
-#include "reg_file_lines.h"
+#include "import_reg_lines.h"
 
-#include "unicode.h"
+#include "text.h"
 
 namespace reg_tool {
 namespace {

@@ -1,9 +1,10 @@
 // reg delete: one value, every value of the key, or the key with its subtree.
-#include "commands.h"
 #include "confirm.h"
-#include "key_access.h"
+#include "keys.h"
 #include "messages.h"
+#include "operations.h"
 #include "registry_change.h"
+#include "value_text.h"
 
 namespace reg_tool {
 namespace {

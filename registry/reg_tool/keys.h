@@ -1,8 +1,9 @@
 // Keys through the registry API: opening them into owners that close them,
-// enumerations that survive names and data of any size, and deleting a tree.
+// enumerations that survive names and data of any size, walking and deleting a tree.
 #ifndef REG_TOOL_KEY_ACCESS_H
 #define REG_TOOL_KEY_ACCESS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ LONG ReadValue(HKEY key, const std::string &name, Value *value);
 
 // Deletes `parent`\subkey with every key below it, as one change.
 LONG DeleteTree(HKEY parent, const std::string &subkey);
+
+using Visit = std::function<LONG(HKEY key, const std::string &full_name)>;
+
+// Visits the key and then, depth first in the registry's order, every key
+// below it, until a visit fails. A subkey deleted meanwhile is simply no
+// longer there.
+LONG VisitTree(HKEY key, const std::string &full_name, const Visit &visit);
 
 }  // namespace reg_tool
 

@@ -1,4 +1,6 @@
-#include "key_access.h"
+#include "keys.h"
+
+#include "key_name.h"
 
 namespace reg_tool {
 namespace {
@@ -82,6 +84,23 @@ LONG ReadValue(HKEY key, const std::string &name, Value *value) {
 
 LONG DeleteTree(HKEY parent, const std::string &subkey) {
   return RegDeleteTreeA(parent, subkey.c_str());
+}
+
+LONG VisitTree(HKEY key, const std::string &full_name, const Visit &visit) {
+  LONG result = visit(key, full_name);
+  std::vector<std::string> names;
+  if (result == ERROR_SUCCESS) result = ListSubkeys(key, &names);
+  for (size_t i = 0; i < names.size() && result == ERROR_SUCCESS; ++i) {
+    UniqueKey child;
+    result = OpenKey(key, names[i], KEY_READ, &child);
+    if (result == ERROR_FILE_NOT_FOUND) {
+      result = ERROR_SUCCESS;
+      continue;
+    }
+    if (result == ERROR_SUCCESS)
+      result = VisitTree(child.get(), ChildName(full_name, names[i]), visit);
+  }
+  return result;
 }
 
 }  // namespace reg_tool

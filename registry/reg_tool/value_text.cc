@@ -1,7 +1,7 @@
+#include "value_text.h"
+
 #include <cinttypes>
 #include <cstdio>
-
-#include "value_text.h"
 
 namespace reg_tool {
 namespace {
@@ -62,12 +62,6 @@ uint64_t LittleEndian(const std::string &bytes) {
   return number;
 }
 
-uint64_t BigEndian(const std::string &bytes) {
-  uint64_t number = 0;
-  for (unsigned char byte : bytes) number = number << 8 | byte;
-  return number;
-}
-
 std::string Number(const char *format, uint64_t number) {
   char text[32];
   std::snprintf(text, sizeof text, format, number);
@@ -75,6 +69,8 @@ std::string Number(const char *format, uint64_t number) {
 }
 
 }  // namespace
+
+std::string ShownValueName(const std::string &name) { return name.empty() ? "(Padrão)" : name; }
 
 std::string TypeName(DWORD type) {
   for (const TypeNameEntry &entry : kTypeNames) {
@@ -84,6 +80,8 @@ std::string TypeName(DWORD type) {
 }
 
 // A number whose size does not match its type is shown as its bytes.
+// REG_DWORD_BIG_ENDIAN is read as reg.exe writes it: little-endian, like
+// REG_DWORD.
 std::string FormatData(DWORD type, const std::string &bytes) {
   switch (type) {
     case REG_SZ:
@@ -92,9 +90,8 @@ std::string FormatData(DWORD type, const std::string &bytes) {
     case REG_MULTI_SZ:
       return MultiText(bytes);
     case REG_DWORD:
-      return bytes.size() == 4 ? Number("0x%" PRIx64, LittleEndian(bytes)) : Hex(bytes);
     case REG_DWORD_BIG_ENDIAN:
-      return bytes.size() == 4 ? Number("0x%" PRIx64, BigEndian(bytes)) : Hex(bytes);
+      return bytes.size() == 4 ? Number("0x%" PRIx64, LittleEndian(bytes)) : Hex(bytes);
     case REG_QWORD:
       return bytes.size() == 8 ? Number("0x%" PRIx64, LittleEndian(bytes)) : Hex(bytes);
     default:

@@ -1,14 +1,13 @@
-#include "reg_file_read.h"
+#include "import_reg_file.h"
 
 #include <strings.h>
 
 #include <cstdint>
 #include <string_view>
 
-#include "hex_digit.h"
+#include "import_reg_lines.h"
 #include "key_name.h"
-#include "reg_file_lines.h"
-#include "unicode.h"
+#include "text.h"
 
 namespace reg_tool {
 namespace {
@@ -25,6 +24,16 @@ std::string_view Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// dword: and hex data end at a ;, which starts a comment, as regedit reads them.
+std::string_view WithoutComment(std::string_view data) {
+  return Trimmed(data.substr(0, data.find(';')));
+}
+
+// A line that is only a comment: ; as regedit writes them, or #.
+bool IsCommentLine(std::string_view trimmed) {
+  return !trimmed.empty() && (trimmed[0] == ';' || trimmed[0] == '#');
 }
 
 bool StartsWithWord(std::string_view text, std::string_view word) {
@@ -75,9 +84,13 @@ Parsed<std::string> Unquoted(std::string_view *rest) {
   return Failure{"falta a \" que fecha o texto"};
 }
 
+// Bytes parted by commas; one comma may end the list, as where a continued
+// line ended.
 Parsed<std::string> HexBytes(std::string_view list) {
   std::string bytes;
-  if (Trimmed(list).empty()) return bytes;
+  list = Trimmed(list);
+  if (!list.empty() && list.back() == ',') list.remove_suffix(1);
+  if (list.empty()) return bytes;
   for (size_t start = 0;;) {
     const size_t comma = list.find(',', start);
     const std::string_view item = Trimmed(list.substr(start, comma - start));
@@ -126,7 +139,7 @@ Parsed<ValueChange> HexValue(std::string_view data, Dialect dialect) {
 }
 
 Parsed<ValueChange> DwordValue(std::string_view data) {
-  const std::optional<uint64_t> number = HexNumber(Trimmed(data.substr(6)), 8);
+  const std::optional<uint64_t> number = HexNumber(WithoutComment(data.substr(6)), 8);
   if (!number) return Failure{"dword: pede de 1 a 8 dígitos hexadecimais, como dword:0000001f"};
   ValueChange value;
   value.type = REG_DWORD;
@@ -137,7 +150,8 @@ Parsed<ValueChange> DwordValue(std::string_view data) {
 Parsed<ValueChange> TextValue(std::string_view data) {
   Parsed<std::string> text = Unquoted(&data);
   if (!text) return Failure{text.why()};
-  if (!Trimmed(data).empty()) return Failure{"há algo depois da \" que fecha o texto"};
+  const std::string_view rest = Trimmed(data);
+  if (!rest.empty() && rest[0] != ';') return Failure{"há algo depois da \" que fecha o texto"};
   ValueChange value;
   value.type = REG_SZ;
   value.bytes = *text + '\0';
@@ -176,6 +190,9 @@ Parsed<KeyChange> KeySectionLine(std::string_view line) {
   KeyChange change;
   change.remove = !name.empty() && name[0] == '-';
   if (change.remove) name.remove_prefix(1);
+  // regedit takes any number of \ at the end of a section's name; one is left
+  // for the key name's own rule.
+  while (name.size() >= 2 && name.substr(name.size() - 2) == "\\\\") name.remove_suffix(1);
   const Parsed<KeyName> key = ParseKeyName(std::string(name));
   if (!key) return Failure{key.why()};
   if (change.remove && key->subkey.empty())
@@ -209,7 +226,7 @@ class Reader {
  private:
   std::optional<Failure> ReadEntry() {
     const std::string_view line = Trimmed(file_.lines[next_++]);
-    if (line.empty() || line[0] == ';') return std::nullopt;
+    if (line.empty() || IsCommentLine(line)) return std::nullopt;
     if (line[0] == '[') {
       Parsed<KeyChange> key = KeySectionLine(line);
       if (!key) return Failure{key.why()};
@@ -218,7 +235,8 @@ class Reader {
     }
     if (line[0] == '"' || line[0] == '@') return ReadValue(line);
     return Failure{
-        "a linha não é uma chave ([...]), um valor (\"nome\"=... ou @=...) nem um comentário (;)"};
+        "a linha não é uma chave ([...]), um valor (\"nome\"=... ou @=...) nem um comentário (; ou "
+        "#)"};
   }
 
   std::optional<Failure> ReadValue(std::string_view line) {
@@ -246,17 +264,29 @@ class Reader {
     return std::nullopt;
   }
 
+  // As regedit reads them: blank lines and ; comments between the continued
+  // lines are skipped (a # line is data, and no hex), and the end of the file
+  // ends the data.
   Parsed<std::string> WithContinuations(std::string_view first) {
     std::string data(Trimmed(first));
     if (!StartsWithWord(data, "hex")) return data;
+    data = std::string(WithoutComment(data));
     while (!data.empty() && data.back() == '\\') {
-      const std::string_view more = next_ < file_.lines.size() ? Trimmed(file_.lines[next_]) : "";
-      if (more.empty()) return Failure{"os dados terminam em \\, mas não há linha que os continue"};
       data.pop_back();
+      if (data.empty() || data.back() != ',') {
+        return Failure{"o \\ que continua os dados vem logo depois de uma vírgula"};
+      }
+      while (next_ < file_.lines.size() && IsSkippedInData(Trimmed(file_.lines[next_]))) ++next_;
+      if (next_ == file_.lines.size()) break;
+      const std::string_view more = WithoutComment(file_.lines[next_++]);
+      if (more == "\\") return Failure{"uma linha dos dados tem só \\"};
       data += more;
-      ++next_;
     }
     return data;
+  }
+
+  static bool IsSkippedInData(std::string_view trimmed) {
+    return trimmed.empty() || trimmed[0] == ';';
   }
 
   const FileLines &file_;

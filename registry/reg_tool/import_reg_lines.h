@@ -1,8 +1,8 @@
 // A .reg file's text as lines, whatever form it comes in: UTF-16LE with a
 // byte order mark (regedit's "Windows Registry Editor Version 5.00"), or
 // bytes as they are ("REGEDIT4", an ANSI code page), CRLF or LF.
-#ifndef REG_TOOL_REG_FILE_LINES_H
-#define REG_TOOL_REG_FILE_LINES_H
+#ifndef REG_TOOL_IMPORT_REG_LINES_H
+#define REG_TOOL_IMPORT_REG_LINES_H
 
 #include <string>
 #include <vector>

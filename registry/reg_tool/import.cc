@@ -1,9 +1,9 @@
 // reg import: a .reg file read and checked whole, then applied.
-#include "commands.h"
-#include "file_io.h"
-#include "key_access.h"
+#include "files.h"
+#include "import_reg_file.h"
+#include "keys.h"
 #include "messages.h"
-#include "reg_file_read.h"
+#include "operations.h"
 #include "registry_change.h"
 
 namespace reg_tool {
@@ -45,7 +45,7 @@ LONG ApplyRegFile(const std::vector<KeyChange> &changes) {
 }  // namespace
 
 int RunImport(const Command &command) {
-  const Parsed<std::string> bytes = ReadWholeFile(command.file);
+  const Parsed<std::string> bytes = ReadRegularFile(command.file, kMaxImportBytes);
   if (!bytes) return Fail(bytes.why() + "; nada foi alterado.");
   const Parsed<std::vector<KeyChange>> changes = ReadRegFile(*bytes);
   if (!changes) {

@@ -1,7 +1,7 @@
 // Reading a .reg file into the changes that importing it makes, checked
 // whole before any of them is made.
-#ifndef REG_TOOL_REG_FILE_READ_H
-#define REG_TOOL_REG_FILE_READ_H
+#ifndef REG_TOOL_IMPORT_REG_FILE_H
+#define REG_TOOL_IMPORT_REG_FILE_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,8 @@
-// Text as the stand-in keeps it (UTF-8 bytes) and as .reg files and Windows
-// keep it (UTF-16LE).
-#ifndef REG_TOOL_UNICODE_H
-#define REG_TOOL_UNICODE_H
+// Text as reg handles it: UTF-8 bytes as the stand-in keeps them, UTF-16LE
+// as .reg files and Windows keep it, hexadecimal digits, and names and data
+// as reg prints them on stdout.
+#ifndef REG_TOOL_TEXT_H
+#define REG_TOOL_TEXT_H
 
 #include <cstddef>
 #include <optional>
@@ -27,6 +28,22 @@ std::optional<std::string> Utf8ToUtf16Le(std::string_view utf8);
 
 // Nothing when `utf16le` has an odd number of bytes or a lone surrogate.
 std::optional<std::string> Utf16LeToUtf8(std::string_view utf16le);
+
+// On a terminal, control characters (C0, DEL, C1) and bytes that are not
+// UTF-8 are shown as \xHH, for they could move its cursor or change its
+// settings; into a pipe or a file the text goes as it is, as from reg.exe.
+std::string Shown(const std::string &text);
+
+// The same rule, whatever stdout is.
+std::string EscapedForTerminal(const std::string &text);
+
+// The digit's value, or -1 for a character that is no hex digit.
+inline int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 }  // namespace reg_tool
 
