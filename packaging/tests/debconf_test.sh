@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The package's debconf question kest/server on this machine, for real: a
+# preseeded address is stored as vdr stores it, none leaves the default; the
+# stored address is the default, so reinstalling, upgrading or a preseed never
+# changes it and nobody is asked; an answer vdr would take for an option fails
+# the installation and leaves the store as it was; dpkg-reconfigure on a
+# terminal offers the stored address and stores the new one; purging forgets
+# the answers. Each case starts from a machine without the package and store.
+set -uo pipefail
+package=$(realpath "${1:?usage: debconf_test.sh PACKAGE.deb}")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/checks.sh"
+source "$here/machine.sh"
+take_machine debconf_test.sh
+# The package's own programs, also where it is not installed.
+dpkg-deb -x "$package" "$work/packaged"
+reg=$work/packaged/usr/bin/reg
+
+readonly QUESTION_PT='Endereço do servidor KEST:'
+readonly TERMINAL_TIMEOUT=120
+
+preseed() { printf 'kest kest/server string %s\n' "$1" | debconf-set-selections; }
+debconf_answer() { debconf-show kest 2>/dev/null | sed -n 's/^[* ] kest\/server: //p'; }
+
+# What vdr ADDRESS stores, as reg shows it, found in a store of its own.
+as_vdr_stores() {  # address
+  local store
+  store=$(mktemp -d "$work/vdr-XXXXXX")
+  WINREG_DIR=$store "$work/packaged/usr/bin/vdr" "$1" >/dev/null 2>&1
+  WINREG_DIR=$store stored_server "$reg"
+}
+
+# A newer build of the same package: its version one Debian revision higher.
+newer_package() {
+  local tree=$work/newer
+  dpkg-deb -R "$package" "$tree"
+  sed -i 's/^Version: \(.*\)-\([0-9]*\)$/echo "Version: \1-$((\2 + 1))"/e' "$tree/DEBIAN/control"
+  dpkg-deb --root-owner-group -Zxz --build "$tree" "$work/kest-newer.deb" >/dev/null
+  rm -rf "$tree"
+  echo "$work/kest-newer.deb"
+}
+
+# A package step on a terminal of its own, where debconf asks a person
+# (readline frontend, Portuguese); each PROMPT ANSWER pair is typed in turn.
+on_terminal() {  # transcript, PROMPT ANSWER..., --, command...
+  local transcript=$1
+  shift
+  python3 "$here/on_terminal.py" "$TERMINAL_TIMEOUT" "$transcript" "$@"
+}
+terminal_env=(env TERM=dumb DEBIAN_FRONTEND=readline DEBIAN_PRIORITY=low LANGUAGE=pt_BR LANG=C.UTF-8)
+
+check_preseeded() {  # preseeded address, or nothing for none
+  forget_package
+  if [ "$#" -ne 0 ]; then preseed "$1"; fi
+  local expected=localhost
+  if [ "$#" -ne 0 ]; then expected=$(as_vdr_stores "$1"); fi
+  run_logged "install preseeded with '${1-(nothing)}', not interactive" \
+    apt-get install -y --no-install-recommends "$package"
+  expect_eq "preseeded '${1-(nothing)}': stored as vdr stores it" "$expected" "$(stored_server "$reg")"
+}
+
+check_kept_without_asking() {
+  local newer transcript=$work/upgrade.txt
+  forget_package
+  preseed servidor.preseed.exemplo
+  run_logged "install preseeded" dpkg -i "$package"
+  vdr servidor.mudado.exemplo
+  run_logged "reinstall" apt-get install -y --reinstall "$package"
+  expect_eq "reinstalling keeps the address set with vdr" servidor.mudado.exemplo "$(stored_server "$reg")"
+  expect_eq "the debconf answer follows the stored address" servidor.mudado.exemplo "$(debconf_answer)"
+  newer=$(newer_package)
+  on_terminal "$transcript" -- "${terminal_env[@]}" dpkg -i "$newer"
+  expect_eq "the upgrade on a terminal ends by itself" 0 "$?"
+  if grep -q "$QUESTION_PT" "$transcript"; then fail "the upgrade asked: $(cat "$transcript")"; else
+    pass "the upgrade asks nobody"; fi
+  expect_eq "upgraded" "$(dpkg-deb -f "$newer" Version)" "$(dpkg-query -W -f='${Version}' kest)"
+  expect_eq "upgrading keeps the address set with vdr" servidor.mudado.exemplo "$(stored_server "$reg")"
+  preseed servidor.outro.exemplo
+  run_logged "reinstall with another address preseeded" dpkg -i "$newer"
+  expect_eq "a preseed does not change a stored address" servidor.mudado.exemplo "$(stored_server "$reg")"
+}
+
+# An address beginning with a hyphen is an option to vdr: the install fails,
+# says why, and the store is byte for byte as it was (a key without address).
+check_refused_preseed() {
+  local before status
+  forget_package
+  run_logged "install" dpkg -i "$package"
+  "$reg" delete "$KEY" /v server /f >/dev/null
+  run_logged "purge, keeping the store" dpkg --purge kest
+  before=$(md5sum <"$STORE_FILE")
+  preseed -servidor.exemplo
+  timeout "$PACKAGE_STEP_TIMEOUT" dpkg -i "$package" >"$work/refused.log" 2>&1
+  status=$?
+  expect_eq "a refused preseed fails the installation" 1 "$status"
+  if grep -q 'kest: "-servidor.exemplo" não foi gravado: o vdr toma o que começa com hífen por opção.' \
+    "$work/refused.log"; then pass "the failure says why"; else fail "no reason: $(cat "$work/refused.log")"; fi
+  expect_eq "the store is as it was" "$before" "$(md5sum <"$STORE_FILE")"
+  expect_eq "the package is left to configure again" "install ok half-configured" \
+    "$(dpkg-query -W -f='${Status}' kest)"
+  preseed servidor.corrigido.exemplo
+  run_logged "a corrected preseed and dpkg --configure -a" dpkg --configure -a
+  expect_eq "the corrected address is stored" servidor.corrigido.exemplo "$(stored_server "$reg")"
+}
+
+# dpkg-reconfigure on a terminal: the stored address is offered (readline
+# shows it in the line); the line cleared (Ctrl-U) and another typed.
+check_reconfigure() {  # typed address, expected status, expected stored address
+  local transcript=$work/reconfigure.txt before
+  forget_package
+  preseed servidor.antigo.exemplo
+  run_logged "install preseeded" dpkg -i "$package"
+  before=$(md5sum <"$STORE_FILE")
+  on_terminal "$transcript" "$QUESTION_PT servidor.antigo.exemplo" $'\x15'"$1" -- \
+    "${terminal_env[@]}" dpkg-reconfigure kest
+  expect_eq "dpkg-reconfigure answered '$1': exit status" "$2" "$?"
+  if grep -q "$QUESTION_PT servidor.antigo.exemplo" "$transcript"; then
+    pass "dpkg-reconfigure asks in Portuguese, offering the stored address"
+  else
+    fail "dpkg-reconfigure's question: $(cat "$transcript")"
+  fi
+  expect_eq "dpkg-reconfigure answered '$1': stored" "$3" "$(stored_server "$reg")"
+  if [ "$3" = servidor.antigo.exemplo ]; then
+    expect_eq "the store is as it was" "$before" "$(md5sum <"$STORE_FILE")"
+  fi
+}
+
+check_purge() {
+  forget_package
+  preseed servidor.preseed.exemplo
+  run_logged "install preseeded" dpkg -i "$package"
+  run_logged "remove" apt-get remove -y kest
+  run_logged "purge after remove" apt-get purge -y kest
+  expect_eq "purging forgets the answers (debconf-show kest)" "" "$(debconf-show kest 2>&1)"
+  expect_eq "purging leaves the address in the store" servidor.preseed.exemplo "$(stored_server "$reg")"
+}
+
+check_preseeded servidor.preseed.exemplo
+check_preseeded
+check_preseeded "servidor-são-joão.exemplo.com.br"
+check_preseeded "servidor.exemplo:8080 (sala  2)"
+check_kept_without_asking
+check_refused_preseed
+check_reconfigure servidor.novo.exemplo 0 servidor.novo.exemplo
+check_reconfigure "servidor.ç.exemplo" 0 servidor.ç.exemplo
+check_reconfigure -novo 1 servidor.antigo.exemplo
+check_purge
+finish
