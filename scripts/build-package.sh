@@ -21,7 +21,7 @@ flags() { dpkg-buildflags --get "$1"; }
 CFLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   LDFLAGS=$(flags LDFLAGS) \
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF >&2
-cmake --build "$build" -j "$(nproc)" >&2
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >&2
 
 project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 if [ "${version%-*}" != "$project_version" ]; then
