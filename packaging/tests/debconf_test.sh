@@ -40,6 +40,30 @@ newer_package() {
   echo "$work/kest-newer.deb"
 }
 
+# The package as it was before it asked: no question, a postinst that only
+# seeds, a lower version.
+package_without_question() {
+  local tree=$work/older
+  dpkg-deb -R "$package" "$tree"
+  rm "$tree/DEBIAN/config" "$tree/DEBIAN/templates" "$tree/DEBIAN/postrm"
+  printf '#!/bin/sh\nset -e\nif [ "$1" = configure ]; then kest_conf; fi\n' >"$tree/DEBIAN/postinst"
+  sed -i 's/^Version: \(.*\)-\([0-9]*\)$/Version: \1-0/' "$tree/DEBIAN/control"
+  dpkg-deb --root-owner-group -Zxz --build "$tree" "$work/kest-older.deb" >/dev/null
+  rm -rf "$tree"
+  echo "$work/kest-older.deb"
+}
+
+# An upgrade on a terminal that asks nobody and keeps the address set with vdr.
+check_upgrade_asks_nobody() {  # package, what
+  local transcript=$work/upgrade.txt
+  on_terminal "$transcript" -- "${terminal_env[@]}" dpkg -i "$1"
+  expect_eq "$2 on a terminal ends by itself" 0 "$?"
+  if grep -q "$QUESTION_PT" "$transcript"; then fail "$2 asked: $(cat "$transcript")"; else
+    pass "$2 asks nobody"; fi
+  expect_eq "$2: installed" "$(dpkg-deb -f "$1" Version)" "$(dpkg-query -W -f='${Version}' kest)"
+  expect_eq "$2 keeps the address set with vdr" servidor.mudado.exemplo "$(stored_server "$reg")"
+}
+
 # A package step on a terminal of its own, where debconf asks a person
 # (readline frontend, Portuguese); each PROMPT ANSWER pair is typed in turn.
 on_terminal() {  # transcript, PROMPT ANSWER..., --, command...
@@ -60,7 +84,7 @@ check_preseeded() {  # preseeded address, or nothing for none
 }
 
 check_kept_without_asking() {
-  local newer transcript=$work/upgrade.txt
+  local newer
   forget_package
   preseed servidor.preseed.exemplo
   run_logged "install preseeded" dpkg -i "$package"
@@ -69,15 +93,17 @@ check_kept_without_asking() {
   expect_eq "reinstalling keeps the address set with vdr" servidor.mudado.exemplo "$(stored_server "$reg")"
   expect_eq "the debconf answer follows the stored address" servidor.mudado.exemplo "$(debconf_answer)"
   newer=$(newer_package)
-  on_terminal "$transcript" -- "${terminal_env[@]}" dpkg -i "$newer"
-  expect_eq "the upgrade on a terminal ends by itself" 0 "$?"
-  if grep -q "$QUESTION_PT" "$transcript"; then fail "the upgrade asked: $(cat "$transcript")"; else
-    pass "the upgrade asks nobody"; fi
-  expect_eq "upgraded" "$(dpkg-deb -f "$newer" Version)" "$(dpkg-query -W -f='${Version}' kest)"
-  expect_eq "upgrading keeps the address set with vdr" servidor.mudado.exemplo "$(stored_server "$reg")"
+  check_upgrade_asks_nobody "$newer" "the upgrade to a newer build"
   preseed servidor.outro.exemplo
   run_logged "reinstall with another address preseeded" dpkg -i "$newer"
   expect_eq "a preseed does not change a stored address" servidor.mudado.exemplo "$(stored_server "$reg")"
+}
+
+check_upgrade_from_package_without_question() {
+  forget_package
+  run_logged "install the package as it was before it asked" dpkg -i "$(package_without_question)"
+  vdr servidor.mudado.exemplo
+  check_upgrade_asks_nobody "$package" "the upgrade from the package that did not ask"
 }
 
 # An address beginning with a hyphen is an option to vdr: the install fails,
@@ -140,6 +166,7 @@ check_preseeded
 check_preseeded "servidor-são-joão.exemplo.com.br"
 check_preseeded "servidor.exemplo:8080 (sala  2)"
 check_kept_without_asking
+check_upgrade_from_package_without_question
 check_refused_preseed
 check_reconfigure servidor.novo.exemplo 0 servidor.novo.exemplo
 check_reconfigure "servidor.ç.exemplo" 0 servidor.ç.exemplo
