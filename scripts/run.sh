@@ -9,10 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=${PREFIX:-/usr/local}
 
-if [ "$(realpath -m "$prefix")" = /usr ] && dpkg-query -W -f='${Status}' kest 2>/dev/null |
-  grep -q 'ok installed'; then
-  echo "run.sh: /usr belongs to the installed package kest; choose another PREFIX, or remove" \
-    "the package first (sudo apt-get remove kest)" >&2
+if [ "$(realpath -m "$prefix")" = /usr ] && owner=$(dpkg-query -S /usr/bin/vdr 2>/dev/null); then
+  echo "run.sh: /usr/bin/vdr belongs to the package ${owner%%:*}; choose another PREFIX, or" \
+    "remove the package first (sudo apt-get remove ${owner%%:*})" >&2
   exit 1
 fi
 if [ "$(id -u)" -eq 0 ]; then
