@@ -18,6 +18,9 @@ reg=$work/packaged/usr/bin/reg
 
 readonly QUESTION_PT='Endereço do servidor KEST:'
 readonly TERMINAL_TIMEOUT=120
+# Set with vdr; what debconf must offer back unchanged: blanks at both ends and
+# doubled, a backslash, non-ASCII letters.
+readonly CHANGED=' servidor\mudado  são joão '
 
 preseed() { printf 'kest kest/server string %s\n' "$1" | debconf-set-selections; }
 debconf_answer() { debconf-show kest 2>/dev/null | sed -n 's/^[* ] kest\/server: //p'; }
@@ -61,7 +64,7 @@ check_upgrade_asks_nobody() {  # package, what
   if grep -q "$QUESTION_PT" "$transcript"; then fail "$2 asked: $(cat "$transcript")"; else
     pass "$2 asks nobody"; fi
   expect_eq "$2: installed" "$(dpkg-deb -f "$1" Version)" "$(dpkg-query -W -f='${Version}' kest)"
-  expect_eq "$2 keeps the address set with vdr" servidor.mudado.exemplo "$(stored_server "$reg")"
+  expect_eq "$2 keeps the address set with vdr" "$CHANGED" "$(stored_server "$reg")"
 }
 
 # A package step on a terminal of its own, where debconf asks a person
@@ -88,21 +91,21 @@ check_kept_without_asking() {
   forget_package
   preseed servidor.preseed.exemplo
   run_logged "install preseeded" dpkg -i "$package"
-  vdr servidor.mudado.exemplo
+  vdr "$CHANGED"
   run_logged "reinstall" apt-get install -y --reinstall "$package"
-  expect_eq "reinstalling keeps the address set with vdr" servidor.mudado.exemplo "$(stored_server "$reg")"
-  expect_eq "the debconf answer follows the stored address" servidor.mudado.exemplo "$(debconf_answer)"
+  expect_eq "reinstalling keeps the address set with vdr" "$CHANGED" "$(stored_server "$reg")"
+  expect_eq "the debconf answer follows the stored address" "$CHANGED" "$(debconf_answer)"
   newer=$(newer_package)
   check_upgrade_asks_nobody "$newer" "the upgrade to a newer build"
   preseed servidor.outro.exemplo
   run_logged "reinstall with another address preseeded" dpkg -i "$newer"
-  expect_eq "a preseed does not change a stored address" servidor.mudado.exemplo "$(stored_server "$reg")"
+  expect_eq "a preseed does not change a stored address" "$CHANGED" "$(stored_server "$reg")"
 }
 
 check_upgrade_from_package_without_question() {
   forget_package
   run_logged "install the package as it was before it asked" dpkg -i "$(package_without_question)"
-  vdr servidor.mudado.exemplo
+  vdr "$CHANGED"
   check_upgrade_asks_nobody "$package" "the upgrade from the package that did not ask"
 }
 
