@@ -33,27 +33,27 @@ as_vdr_stores() {  # address
   WINREG_DIR=$store stored_server "$reg"
 }
 
-# A newer build of the same package: its version one Debian revision higher.
-newer_package() {
-  local tree=$work/newer
+# The package unpacked, changed by a function run in its tree, packed again.
+repacked() {  # name, function
+  local tree=$work/$1
   dpkg-deb -R "$package" "$tree"
-  sed -i 's/^Version: \(.*\)-\([0-9]*\)$/echo "Version: \1-$((\2 + 1))"/e' "$tree/DEBIAN/control"
-  dpkg-deb --root-owner-group -Zxz --build "$tree" "$work/kest-newer.deb" >/dev/null
+  (cd "$tree" && "$2")
+  dpkg-deb --root-owner-group -Zxz --build "$tree" "$work/$1.deb" >/dev/null
   rm -rf "$tree"
-  echo "$work/kest-newer.deb"
+  echo "$work/$1.deb"
+}
+
+# A newer build of the same package: its version one Debian revision higher.
+newer_build() {
+  sed -i 's/^Version: \(.*\)-\([0-9]*\)$/echo "Version: \1-$((\2 + 1))"/e' DEBIAN/control
 }
 
 # The package as it was before it asked: no question, a postinst that only
 # seeds, a lower version.
-package_without_question() {
-  local tree=$work/older
-  dpkg-deb -R "$package" "$tree"
-  rm "$tree/DEBIAN/config" "$tree/DEBIAN/templates" "$tree/DEBIAN/postrm"
-  printf '#!/bin/sh\nset -e\nif [ "$1" = configure ]; then kest_conf; fi\n' >"$tree/DEBIAN/postinst"
-  sed -i 's/^Version: \(.*\)-\([0-9]*\)$/Version: \1-0/' "$tree/DEBIAN/control"
-  dpkg-deb --root-owner-group -Zxz --build "$tree" "$work/kest-older.deb" >/dev/null
-  rm -rf "$tree"
-  echo "$work/kest-older.deb"
+build_without_question() {
+  rm DEBIAN/config DEBIAN/templates DEBIAN/postrm
+  printf '#!/bin/sh\nset -e\nif [ "$1" = configure ]; then kest_conf; fi\n' >DEBIAN/postinst
+  sed -i 's/^Version: \(.*\)-\([0-9]*\)$/Version: \1-0/' DEBIAN/control
 }
 
 # An upgrade on a terminal that asks nobody and keeps the address set with vdr.
@@ -95,7 +95,7 @@ check_kept_without_asking() {
   run_logged "reinstall" apt-get install -y --reinstall "$package"
   expect_eq "reinstalling keeps the address set with vdr" "$CHANGED" "$(stored_server "$reg")"
   expect_eq "the debconf answer follows the stored address" "$CHANGED" "$(debconf_answer)"
-  newer=$(newer_package)
+  newer=$(repacked newer newer_build)
   check_upgrade_asks_nobody "$newer" "the upgrade to a newer build"
   preseed servidor.outro.exemplo
   run_logged "reinstall with another address preseeded" dpkg -i "$newer"
@@ -104,7 +104,7 @@ check_kept_without_asking() {
 
 check_upgrade_from_package_without_question() {
   forget_package
-  run_logged "install the package as it was before it asked" dpkg -i "$(package_without_question)"
+  run_logged "install the package as it was before it asked" dpkg -i "$(repacked older build_without_question)"
   vdr "$CHANGED"
   check_upgrade_asks_nobody "$package" "the upgrade from the package that did not ask"
 }
