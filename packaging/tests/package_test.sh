@@ -23,17 +23,20 @@ done
 expect_eq "every file belongs to root" "" "$(awk '$2 != "root/root"' <<<"$listing")"
 
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libgtkmm-2.4-1v5 libsqlite3-0 libstdc++6 pkexec; do
+for library in libgtkmm-2.4-1v5 libsqlite3-0 libstdc++6 pkexec debconf; do
   case "$depends, " in
     *"$library "* | *"$library, "*) pass "depends on $library" ;;
     *) fail "Depends lacks $library: $depends" ;;
   esac
 done
-if dpkg-deb --ctrl-tarfile "$package" | tar -t | grep -qx './postinst'; then
-  pass "has a postinst"
-else
-  fail "postinst missing"
-fi
+control_files=$(dpkg-deb --ctrl-tarfile "$package" | tar -t)
+for script in config postinst postrm templates; do
+  if grep -qx "./$script" <<<"$control_files"; then pass "has a $script"; else fail "$script missing"; fi
+done
+templates=$(dpkg-deb --ctrl-tarfile "$package" | tar -xO ./templates)
+expect_eq "the question, in English and in Portuguese" \
+  "Description: KEST server address:|Description-pt_BR.UTF-8: Endereço do servidor KEST:" \
+  "$(grep '^Description' <<<"$templates" | paste -sd '|')"
 
 dpkg-deb -x "$package" "$work/root"
 entry=$work/root/usr/$(desktop_entry /usr)
