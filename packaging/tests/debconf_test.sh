@@ -109,22 +109,51 @@ check_upgrade_from_package_without_question() {
   check_upgrade_asks_nobody "$package" "the upgrade from the package that did not ask"
 }
 
-# An address beginning with a hyphen is an option to vdr: the install fails,
-# says why, and the store is byte for byte as it was (a key without address).
-check_refused_preseed() {
-  local before status
+# A store with the key but no address: the preseed is what counts.
+store_without_address() {
   forget_package
   run_logged "install" dpkg -i "$package"
   "$reg" delete "$KEY" /v server /f >/dev/null
   run_logged "purge, keeping the store" dpkg --purge kest
+}
+
+# A preseeded answer that fails the installation, leaving the store byte for
+# byte as it was; the log names the reason.
+check_refused() {  # answer, reason
+  local before status
   before=$(md5sum <"$STORE_FILE")
-  preseed -servidor.exemplo
+  preseed "$1"
   timeout "$PACKAGE_STEP_TIMEOUT" dpkg -i "$package" >"$work/refused.log" 2>&1
   status=$?
-  expect_eq "a refused preseed fails the installation" 1 "$status"
-  if grep -q 'kest: "-servidor.exemplo" não foi gravado: o vdr toma o que começa com hífen por opção.' \
-    "$work/refused.log"; then pass "the failure says why"; else fail "no reason: $(cat "$work/refused.log")"; fi
-  expect_eq "the store is as it was" "$before" "$(md5sum <"$STORE_FILE")"
+  expect_eq "preseeded '$1': the installation fails" 1 "$status"
+  if grep -qF -- "$2" "$work/refused.log"; then pass "preseeded '$1': the failure says why"; else
+    fail "preseeded '$1': no '$2' in: $(cat "$work/refused.log")"; fi
+  expect_eq "preseeded '$1': the store is as it was" "$before" "$(md5sum <"$STORE_FILE")"
+}
+
+# Whatever vdr ADDRESS refuses, or ends without storing, the installation
+# refuses with what vdr said; what it stores, the installation stores.
+check_preseeded_as_vdr() {  # answer
+  local store status reason
+  store=$(mktemp -d "$work/vdr-XXXXXX")
+  WINREG_DIR=$store "$work/packaged/usr/bin/vdr" "$1" >/dev/null 2>"$store.err"
+  status=$?
+  reason=$(head -n 1 "$store.err")
+  if [ "$status" -eq 0 ] && [ -n "$(WINREG_DIR=$store stored_server "$reg")" ]; then
+    check_preseeded "$1"
+    return
+  fi
+  store_without_address
+  check_refused "$1" "${reason:-kest: o vdr terminou sem gravar \"$1\" como endereço do servidor.}"
+}
+
+# An address beginning with a hyphen is an option to vdr (one of GTK's even
+# opens a display), so it never reaches vdr: the installation fails; a
+# corrected preseed then configures the package.
+check_refused_preseed() {
+  store_without_address
+  check_refused -servidor.exemplo \
+    'kest: "-servidor.exemplo" não foi gravado: o vdr toma o que começa com hífen por opção.'
   expect_eq "the package is left to configure again" "install ok half-configured" \
     "$(dpkg-query -W -f='${Status}' kest)"
   preseed servidor.corrigido.exemplo
@@ -132,22 +161,39 @@ check_refused_preseed() {
   expect_eq "the corrected address is stored" servidor.corrigido.exemplo "$(stored_server "$reg")"
 }
 
-# dpkg-reconfigure on a terminal: the stored address is offered (readline
-# shows it in the line); the line cleared (Ctrl-U) and another typed.
-check_reconfigure() {  # typed address, expected status, expected stored address
-  local transcript=$work/reconfigure.txt before
+# The machine before each dpkg-reconfigure: the package installed with an
+# address; sets before to the store's checksum.
+installed_with_old_address() {
   forget_package
   preseed servidor.antigo.exemplo
   run_logged "install preseeded" dpkg -i "$package"
   before=$(md5sum <"$STORE_FILE")
-  on_terminal "$transcript" "$QUESTION_PT servidor.antigo.exemplo" $'\x15'"$1" -- \
+}
+
+# dpkg-reconfigure on a terminal, in Portuguese: readline shows the stored
+# address in the answer's line, and Enter keeps it.
+check_reconfigure_offers_stored() {
+  local transcript=$work/reconfigure.txt before
+  installed_with_old_address
+  on_terminal "$transcript" "$QUESTION_PT servidor.antigo.exemplo" "" -- \
     "${terminal_env[@]}" dpkg-reconfigure kest
-  expect_eq "dpkg-reconfigure answered '$1': exit status" "$2" "$?"
+  expect_eq "dpkg-reconfigure answered with Enter: exit status" 0 "$?"
   if grep -q "$QUESTION_PT servidor.antigo.exemplo" "$transcript"; then
     pass "dpkg-reconfigure asks in Portuguese, offering the stored address"
   else
     fail "dpkg-reconfigure's question: $(cat "$transcript")"
   fi
+  expect_eq "Enter keeps the store as it was" "$before" "$(md5sum <"$STORE_FILE")"
+}
+
+# dpkg-reconfigure on a terminal with the teletype frontend, which takes the
+# line typed as the answer.
+check_reconfigure() {  # typed address, expected status, expected stored address
+  local transcript=$work/reconfigure.txt before
+  installed_with_old_address
+  on_terminal "$transcript" "$QUESTION_PT" "$1" -- "${terminal_env[@]}" DEBIAN_FRONTEND=teletype \
+    dpkg-reconfigure kest
+  expect_eq "dpkg-reconfigure answered '$1': exit status" "$2" "$?"
   expect_eq "dpkg-reconfigure answered '$1': stored" "$3" "$(stored_server "$reg")"
   if [ "$3" = servidor.antigo.exemplo ]; then
     expect_eq "the store is as it was" "$before" "$(md5sum <"$STORE_FILE")"
@@ -171,6 +217,9 @@ check_preseeded "servidor.exemplo:8080 (sala  2)"
 check_kept_without_asking
 check_upgrade_from_package_without_question
 check_refused_preseed
+check_preseeded_as_vdr '/?'
+check_preseeded_as_vdr '/?servidor'
+check_reconfigure_offers_stored
 check_reconfigure servidor.novo.exemplo 0 servidor.novo.exemplo
 check_reconfigure "servidor.ç.exemplo" 0 servidor.ç.exemplo
 check_reconfigure -novo 1 servidor.antigo.exemplo
