@@ -21,7 +21,7 @@ flags() { dpkg-buildflags --get "$1"; }
 CFLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   LDFLAGS=$(flags LDFLAGS) \
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF >&2
-cmake --build "$build" -j "$(nproc)" >&2
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >&2
 
 project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 if [ "${version%-*}" != "$project_version" ]; then
@@ -56,10 +56,17 @@ control=${control//@ARCHITECTURE@/"$architecture"}
 control=${control//@INSTALLED_SIZE@/"$installed_size"}
 control=${control//@DEPENDS@/"$depends"}
 printf '%s\n' "$control" >"$stage/DEBIAN/control"
-install -m 0755 "$packaging/postinst" "$stage/DEBIAN/postinst"
+# config and postinst share the reader of the stored address, put in at its mark.
+for script in config postinst postrm; do
+  sed -e "/^#STORED_SERVER#\$/{r $packaging/stored-server.sh" -e 'd;}' "$packaging/$script" \
+    >"$stage/DEBIAN/$script"
+  chmod 0755 "$stage/DEBIAN/$script"
+done
+# The question's texts, English and the translations of debian/po, merged by po-debconf.
+po2debconf -o "$stage/DEBIAN/templates" "$packaging/templates"
 (cd "$stage" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | sort -z |
   xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
-chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
+chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums" "$stage/DEBIAN/templates"
 
 out=$build/out
 install -d "$out"

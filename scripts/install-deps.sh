@@ -16,6 +16,7 @@ packages=(
   pkexec polkitd libxml2-utils
   desktop-file-utils lintian dpkg-dev file man-db
   util-linux procps
+  po-debconf debconf debconf-i18n libterm-readline-gnu-perl
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -18,7 +18,12 @@ bash packaging/tests/package_test.sh "$package"
 echo "-- Package installed on this machine"
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
   bash packaging/tests/package_install_test.sh "$package"
+  echo "-- The package's debconf question, on this machine"
+  bash packaging/tests/debconf_test.sh "$package"
+  echo "-- scripts/run.sh's install into /usr/local beside the package"
+  bash packaging/tests/side_by_side_test.sh "$package"
 else
   echo "SKIPPED: installing the package for real changes this machine (it installs kest" \
-    "and writes /var/lib/winreg), so it runs only as root with CI=true, on CI's own machine."
+    "and writes /var/lib/winreg and /usr/local), so it runs only as root with CI=true, on CI's" \
+    "own machine."
 fi

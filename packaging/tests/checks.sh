@@ -2,8 +2,8 @@
 # Sourced, not run.
 
 readonly KEY='HKLM\SOFTWARE\vandrel\kest\1.0.0'
-readonly DESKTOP_ENTRY=share/applications/kest-vdr.desktop
-readonly POLKIT_ACTION_FILE=share/polkit-1/actions/example.vandrel.kest.vdr.policy
+readonly PACKAGE_ACTION=example.vandrel.kest.vdr
+readonly VDR_WINDOW_CLASS=Vdr  # the class in vdr's WM_CLASS, the entry's StartupWMClass
 readonly POLKIT_DTD=/usr/share/polkit-1/policyconfig-1.dtd
 failures=0
 
@@ -28,6 +28,26 @@ finish() {
 # The server address as `reg query` shows it ("" when key or value is missing).
 stored_server() {  # reg program
   "$1" query "$KEY" /v server 2>/dev/null | sed -n 's/^    server    REG_SZ    //p'
+}
+
+# The package's names are the plain ones; an install into another prefix adds
+# the prefix, lower case, each run of other characters than a-z and 0-9 a "-".
+prefix_name() {  # prefix
+  if [ "$1" = /usr ]; then return; fi
+  printf '%s' "$1" | LC_ALL=C tr 'A-Z' 'a-z' | LC_ALL=C sed -E 's/[^a-z0-9]+/-/g; s/^-+|-+$//g'
+}
+polkit_action_id() {  # prefix
+  local name
+  name=$(prefix_name "$1")
+  echo "$PACKAGE_ACTION${name:+.$name}"
+}
+desktop_entry() {  # prefix: the entry's path below it
+  local name
+  name=$(prefix_name "$1")
+  echo "share/applications/kest-vdr${name:+-$name}.desktop"
+}
+polkit_action_file() {  # prefix, folder of actions: the action's path
+  echo "$2/$(polkit_action_id "$1").policy"
 }
 
 desktop_field() {  # entry file, key
@@ -105,6 +125,8 @@ check_window_from_launcher() {  # launcher
   else
     pass "the launcher opens the VDR window"
     wait_for_icon "$window" "the window started by the launcher"
+    expect_eq "the window's class" "WM_CLASS(STRING) = \"vdr\", \"$VDR_WINDOW_CLASS\"" \
+      "$(xprop -id "$window" WM_CLASS 2>&1)"
   fi
   kill "$vdr_pid" 2>/dev/null || true
   wait "$vdr_pid" 2>/dev/null || true

@@ -38,7 +38,7 @@ for size in 16 32 48; do
     "$(identify -format '%m %wx%h' "$icon" 2>&1)"
 done
 
-entry=$prefix/$DESKTOP_ENTRY
+entry=$prefix/$(desktop_entry "$prefix")
 if validation=$(desktop-file-validate "$entry" 2>&1); then
   pass "desktop-file-validate"
 else
@@ -48,12 +48,14 @@ launcher=$prefix/lib/kest/vdr-launcher
 expect_eq "desktop entry Exec: pkexec and the launcher" "pkexec \"$launcher\"" \
   "$(desktop_field "$entry" Exec)"
 expect_eq "desktop entry Icon" "kest-vdr" "$(desktop_field "$entry" Icon)"
+expect_eq "desktop entry StartupWMClass" "$VDR_WINDOW_CLASS" "$(desktop_field "$entry" StartupWMClass)"
 if [ -f "$prefix/bin/../lib/kest/images/kest.ico" ]; then
   pass "the window icon lies at ../lib/kest/images/kest.ico from bin/"
 else
   fail "no ../lib/kest/images/kest.ico from $prefix/bin"
 fi
-check_polkit_action "$prefix/$POLKIT_ACTION_FILE" "$launcher"
+expect_eq "desktop entry Name shows the prefix" "Servidor KEST ($prefix)" "$(desktop_field "$entry" Name)"
+check_polkit_action "$(polkit_action_file "$prefix" "$prefix/share/polkit-1/actions")" "$launcher"
 
 # The installed programs against a store of their own, without a display.
 export WINREG_DIR=$work/store

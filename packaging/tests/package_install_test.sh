@@ -10,50 +10,10 @@
 set -uo pipefail
 package=$(realpath "${1:?usage: package_install_test.sh PACKAGE.deb}")
 source "$(dirname "$0")/checks.sh"
-
-store=/var/lib/winreg
-store_file=$store/HKEY_LOCAL_MACHINE.sqlite3
-backup=$store.before-package-test
+source "$(dirname "$0")/machine.sh"
 reg=/usr/bin/reg
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-installed() { dpkg-query -W -f='${Status}' kest 2>/dev/null | grep -q 'install ok installed'; }
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "package_install_test.sh: needs root (it installs the package)" >&2
-  exit 1
-fi
-if dpkg-query -W kest >/dev/null 2>&1; then
-  echo "package_install_test.sh: kest is already on this machine; remove it first (dpkg --purge kest)" >&2
-  exit 1
-fi
-if [ -e "$backup" ]; then
-  echo "package_install_test.sh: $backup exists; move it back to $store first" >&2
-  exit 1
-fi
-
-work=$(mktemp -d /tmp/kest-package-install-XXXXXX)
-restore_machine() {
-  stop_xvfb
-  dpkg --purge kest >/dev/null 2>&1
-  rm -rf "$store"
-  if [ -e "$backup" ]; then mv "$backup" "$store"; fi
-  rm -rf "$work"
-}
-trap restore_machine EXIT
-# The machine's own store waits aside, so the package meets a machine without one.
-if [ -e "$store" ]; then mv "$store" "$backup"; fi
-unset WINREG_DIR DISPLAY
-
-run_logged() {  # what, command...
-  local what=$1
-  shift
-  if "$@" >"$work/log" 2>&1; then
-    pass "$what"
-  else
-    cat "$work/log" >&2
-    fail "$what"
-  fi
-}
+take_machine package_install_test.sh
 
 run_logged "apt-get install of the package" \
   env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$package"
@@ -61,7 +21,7 @@ if ! installed; then
   fail "the package is not installed"
   finish
 fi
-expect_eq "store folder" "755 root root" "$(stat -c '%a %U %G' "$store")"
+expect_eq "store folder" "755 root root" "$(stat -c '%a %U %G' "$STORE")"
 expect_eq "installing seeds the default" "localhost" "$(stored_server "$reg")"
 
 expect_eq "vdr ADDRESS exits with 0" "0" "$(/usr/bin/vdr servidor.ci.exemplo >/dev/null 2>&1; echo "$?")"
@@ -86,15 +46,18 @@ fi
 bash "$(dirname "$0")/polkit_test.sh" /usr || fail "polkit through pkexec"
 stop_xvfb
 
-before_removal=$(md5sum <"$store_file")
+before_removal=$(md5sum <"$STORE_FILE")
 run_logged "dpkg -r kest" dpkg -r kest
 if [ -e /usr/bin/vdr ]; then fail "/usr/bin/vdr left after removal"; else pass "the programs go with the package"; fi
-expect_eq "removing leaves the store as it was" "$before_removal" "$(md5sum <"$store_file" 2>&1)"
+expect_eq "removing leaves the store as it was" "$before_removal" "$(md5sum <"$STORE_FILE" 2>&1)"
+expect_eq "after removal dpkg keeps what purging acts on" "deinstall ok config-files" \
+  "$(dpkg-query -W -f='${Status}' kest 2>&1)"
 run_logged "install again after removal" dpkg -i "$package"
 expect_eq "installing again finds the address" "servidor.ci.exemplo" "$(stored_server "$reg")"
-before_purge=$(md5sum <"$store_file")
-run_logged "dpkg --purge kest" dpkg --purge kest
+before_purge=$(md5sum <"$STORE_FILE")
+run_logged "apt-get remove kest" env DEBIAN_FRONTEND=noninteractive apt-get remove -y kest
+run_logged "apt-get purge kest after remove" env DEBIAN_FRONTEND=noninteractive apt-get purge -y kest
 if dpkg-query -W kest >/dev/null 2>&1; then fail "dpkg still knows kest after purging"; else pass "purged"; fi
-expect_eq "purging leaves the store as it was too" "$before_purge" "$(md5sum <"$store_file" 2>&1)"
-expect_eq "store folder after purging" "755 root root" "$(stat -c '%a %U %G' "$store")"
+expect_eq "purging leaves the store as it was too" "$before_purge" "$(md5sum <"$STORE_FILE" 2>&1)"
+expect_eq "store folder after purging" "755 root root" "$(stat -c '%a %U %G' "$STORE")"
 finish

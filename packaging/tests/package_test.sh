@@ -17,26 +17,29 @@ for program in usr/bin/vdr usr/bin/kest_conf usr/bin/reg usr/lib/kest/vdr-launch
 done
 for file in usr/lib/kest/images/kest.ico usr/share/man/man1/vdr.1.gz usr/share/man/man1/reg.1.gz \
   usr/share/man/man8/kest_conf.8.gz usr/share/icons/hicolor/48x48/apps/kest-vdr.png \
-  usr/$POLKIT_ACTION_FILE usr/share/doc/kest/copyright; do
+  usr/share/polkit-1/actions/$PACKAGE_ACTION.policy usr/share/doc/kest/copyright; do
   expect_eq "/$file" "-rw-r--r-- root/root" "$(line_of "$file")"
 done
 expect_eq "every file belongs to root" "" "$(awk '$2 != "root/root"' <<<"$listing")"
 
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libgtkmm-2.4-1v5 libsqlite3-0 libstdc++6 pkexec; do
+for library in libgtkmm-2.4-1v5 libsqlite3-0 libstdc++6 pkexec debconf; do
   case "$depends, " in
     *"$library "* | *"$library, "*) pass "depends on $library" ;;
     *) fail "Depends lacks $library: $depends" ;;
   esac
 done
-if dpkg-deb --ctrl-tarfile "$package" | tar -t | grep -qx './postinst'; then
-  pass "has a postinst"
-else
-  fail "postinst missing"
-fi
+control_files=$(dpkg-deb --ctrl-tarfile "$package" | tar -t)
+for script in config postinst postrm templates; do
+  if grep -qx "./$script" <<<"$control_files"; then pass "has a $script"; else fail "$script missing"; fi
+done
+templates=$(dpkg-deb --ctrl-tarfile "$package" | tar -xO ./templates)
+expect_eq "the question, in English and in Portuguese" \
+  "Description: KEST server address:|Description-pt_BR.UTF-8: Endereço do servidor KEST:" \
+  "$(grep '^Description' <<<"$templates" | paste -sd '|')"
 
 dpkg-deb -x "$package" "$work/root"
-entry=$work/root/usr/$DESKTOP_ENTRY
+entry=$work/root/usr/$(desktop_entry /usr)
 if validation=$(desktop-file-validate "$entry" 2>&1); then
   pass "desktop-file-validate"
 else
@@ -44,7 +47,9 @@ else
 fi
 expect_eq "desktop entry Exec in the package" 'pkexec "/usr/lib/kest/vdr-launcher"' \
   "$(desktop_field "$entry" Exec)"
-check_polkit_action "$work/root/usr/$POLKIT_ACTION_FILE" /usr/lib/kest/vdr-launcher
+expect_eq "desktop entry Name" "Servidor KEST" "$(desktop_field "$entry" Name)"
+expect_eq "desktop entry StartupWMClass: the class of vdr's window" "$VDR_WINDOW_CLASS" "$(desktop_field "$entry" StartupWMClass)"
+check_polkit_action "$work/root/usr/share/polkit-1/actions/$PACKAGE_ACTION.policy" /usr/lib/kest/vdr-launcher
 expect_eq "the launcher goes to /usr/bin" "cd '/usr/bin' || exit 1" \
   "$(grep '^cd ' "$work/root/usr/lib/kest/vdr-launcher")"
 

@@ -12,7 +12,6 @@ prefix=${1:?usage: polkit_test.sh PREFIX}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/checks.sh"
 
-readonly ACTION=example.vandrel.kest.vdr
 readonly POLKIT_ACTIONS=/usr/share/polkit-1/actions
 readonly MACHINE_STORE=/var/lib/winreg
 
@@ -28,6 +27,7 @@ if [ -z "${KEST_PRIVATE_POLKIT:-}" ]; then
 fi
 
 launcher=$prefix/lib/kest/vdr-launcher
+ACTION=$(polkit_action_id "$prefix")
 work=$(mktemp -d /tmp/kest-polkit-XXXXXX)
 changes=$work/var-lib-changes
 leave() {
