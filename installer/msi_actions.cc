@@ -1,0 +1,174 @@
+// The package's own custom actions, run by Windows Installer. None of them
+// can open a window or wait for a person, whether a person is there or the
+// installation runs as the system in a session nobody sees: what they find
+// goes to the installation's log (/l*v) and the result to Windows Installer.
+#include <string>
+
+#include "registry.h"  // <windows.h>
+// After <windows.h>, which they need.
+#include <msi.h>
+#include <msiquery.h>
+
+namespace {
+
+// Closes an MSI handle when it goes out of scope.
+class MsiHandle {
+ public:
+  explicit MsiHandle(MSIHANDLE handle) : handle_(handle) {}
+  MsiHandle(const MsiHandle &) = delete;
+  MsiHandle &operator=(const MsiHandle &) = delete;
+  ~MsiHandle() { MsiCloseHandle(handle_); }
+  MSIHANDLE get() const { return handle_; }
+
+ private:
+  MSIHANDLE handle_;
+};
+
+std::wstring Property(MSIHANDLE install, const wchar_t *name) {
+  wchar_t none[1] = L"";
+  DWORD length = 0;
+  if (MsiGetPropertyW(install, name, none, &length) != ERROR_MORE_DATA) return L"";
+  std::wstring value(length + 1, L'\0');
+  length = static_cast<DWORD>(value.size());
+  if (MsiGetPropertyW(install, name, value.data(), &length) != ERROR_SUCCESS) return L"";
+  value.resize(length);
+  return value;
+}
+
+// One line in the log, as it is: the text is a field of the record, not its
+// template, so that brackets in it are not read as properties.
+void Log(MSIHANDLE install, const std::wstring &line) {
+  MsiHandle record(MsiCreateRecord(1));
+  MsiRecordSetStringW(record.get(), 0, L"KEST: [1]");
+  MsiRecordSetStringW(record.get(), 1, line.c_str());
+  MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.get());
+}
+
+// Why the package refuses SERVER, or nullptr. Blank is what vdr.exe refuses;
+// a leading hyphen is what it would read as an option, none a host name has.
+const wchar_t *ServerAddressProblem(const std::wstring &server) {
+  if (server.empty()) return nullptr;
+  if (server.find_first_not_of(L" \t") == std::wstring::npos)
+    return L"o endereço do servidor (SERVER) está em branco";
+  if (server[0] == L'-') return L"o endereço do servidor (SERVER) não pode começar com hífen";
+  return nullptr;
+}
+
+// One argument as the C runtime's command-line parser gives it back whole:
+// quoted, with the backslashes before a quote or the end doubled.
+std::wstring QuotedArgument(const std::wstring &text) {
+  std::wstring quoted = L"\"";
+  std::wstring::size_type backslashes = 0;
+  for (const wchar_t c : text) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    quoted += c;
+    backslashes = 0;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L'"';
+}
+
+std::wstring FromUtf8(const std::string &text) {
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::wstring::size_type>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// Everything the program writes, line by line into the log (our programs
+// write UTF-8 to a pipe), until it closes its end.
+void LogOutput(MSIHANDLE install, HANDLE output) {
+  std::string pending;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(output, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    pending.append(buffer, got);
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+      std::string line = pending.substr(0, end);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      Log(install, FromUtf8(line));
+      pending.erase(0, end + 1);
+    }
+  }
+  if (!pending.empty()) Log(install, FromUtf8(pending));
+}
+
+HANDLE InheritableNul() {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+// Runs `command` with no console, no window shown, input from NUL and its
+// output into the log: its exit status, or the reason it did not start.
+DWORD RunHidden(MSIHANDLE install, std::wstring command, const std::wstring &program) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return GetLastError();
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  HANDLE input = InheritableNul();
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  startup.hStdInput = input;
+  startup.hStdOutput = write_end;
+  startup.hStdError = write_end;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  const DWORD start_error = started ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(write_end);
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (!started) {
+    CloseHandle(read_end);
+    Log(install, L"não foi possível iniciar " + program + L" (erro " +
+                     std::to_wstring(start_error) + L")");
+    return start_error;
+  }
+  LogOutput(install, read_end);
+  CloseHandle(read_end);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+}  // namespace
+
+// Immediate, before the launch conditions: a SERVER the package refuses sets
+// KestServerRefused to the reason, which the launch condition shows, and
+// the reason goes to the log, which Windows Installer does not always give
+// the launch condition's text.
+extern "C" UINT __stdcall CheckServerAddress(MSIHANDLE install) {
+  const wchar_t *problem = ServerAddressProblem(Property(install, L"SERVER"));
+  if (problem != nullptr) {
+    Log(install, problem);
+    MsiSetPropertyW(install, L"KestServerRefused", problem);
+  }
+  return ERROR_SUCCESS;
+}
+
+// Deferred: CustomActionData is a program's path, then optionally a tab and
+// one argument, passed to it whole. Fails the installation when the program
+// does not start or ends with a status other than 0.
+extern "C" UINT __stdcall RunProgram(MSIHANDLE install) {
+  const std::wstring data = Property(install, L"CustomActionData");
+  const auto tab = data.find(L'\t');
+  const std::wstring program = data.substr(0, tab);
+  std::wstring command = QuotedArgument(program);
+  if (tab != std::wstring::npos) command += L' ' + QuotedArgument(data.substr(tab + 1));
+  const DWORD status = RunHidden(install, command, program);
+  if (status == 0) return ERROR_SUCCESS;
+  Log(install, program + L" terminou com o código " + std::to_wstring(status));
+  return ERROR_INSTALL_FAILURE;
+}
