@@ -49,8 +49,8 @@ void Log(MSIHANDLE install, const std::wstring &line) {
 const wchar_t *ServerAddressProblem(const std::wstring &server) {
   if (server.empty()) return nullptr;
   if (server.find_first_not_of(L" \t") == std::wstring::npos)
-    return L"o endereço do servidor (SERVER) está em branco";
-  if (server[0] == L'-') return L"o endereço do servidor (SERVER) não pode começar com hífen";
+    return L"O endereço do servidor (SERVER) está em branco.";
+  if (server[0] == L'-') return L"O endereço do servidor (SERVER) não pode começar com hífen.";
   return nullptr;
 }
 
@@ -129,8 +129,8 @@ DWORD RunHidden(MSIHANDLE install, std::wstring command, const std::wstring &pro
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   if (!started) {
     CloseHandle(read_end);
-    Log(install, L"não foi possível iniciar " + program + L" (erro " +
-                     std::to_wstring(start_error) + L")");
+    Log(install, L"Não foi possível iniciar " + program + L" (erro " +
+                     std::to_wstring(start_error) + L").");
     return start_error;
   }
   LogOutput(install, read_end);
@@ -169,6 +169,6 @@ extern "C" UINT __stdcall RunProgram(MSIHANDLE install) {
   if (tab != std::wstring::npos) command += L' ' + QuotedArgument(data.substr(tab + 1));
   const DWORD status = RunHidden(install, command, program);
   if (status == 0) return ERROR_SUCCESS;
-  Log(install, program + L" terminou com o código " + std::to_wstring(status));
+  Log(install, program + L" terminou com o código " + std::to_wstring(status) + L".");
   return ERROR_INSTALL_FAILURE;
 }

@@ -14,6 +14,52 @@ msi() {  # msiexec arguments...: silent, bounded in time; its status in $msi_sta
   wine_run msiexec "$@" /qn </dev/null >"$wine_dir/msiexec.out" 2>&1 || msi_status=$?
 }
 
+# msiexec as a deployment tool or Group Policy starts it: no console and no
+# standard handles (launcher.exe explorer), so that a program of the package
+# that would show its text in a message box does. Every window visible on the
+# test's X server meanwhile is noted in $msi_windows.
+msi_unattended() {  # launcher msiexec-arguments...: status in $msi_status
+  local launcher=$1 pid state argument arguments=()
+  shift
+  # Windows' own paths: msiexec would take a Unix one for an option.
+  for argument; do
+    [ -e "$argument" ] && argument=$(timeout 30 winepath -w "$argument" 2>/dev/null)
+    arguments+=("$argument")
+  done
+  msi_status=0 msi_windows=""
+  wine_run "$launcher" explorer msiexec "${arguments[@]}" /qn </dev/null \
+    >"$wine_dir/msiexec.out" 2>&1 &
+  pid=$!
+  while { read -r _ _ state _ <"/proc/$pid/stat"; } 2>/dev/null && [ "$state" != Z ]; do
+    msi_windows+=$(xdotool search --onlyvisible . 2>/dev/null | tr '\n' ' ' || true)
+    sleep 0.1
+  done
+  wait "$pid" || msi_status=$?
+}
+
+expect_no_window() {  # what
+  expect_equal "$1: no window shown" "" "$msi_windows"
+}
+
+# What a verbose log (/l*v FILE, C: being the prefix's drive_c) says, as UTF-8.
+msi_log() {  # Windows path below C:
+  local file=$WINEPREFIX/drive_c/${1#C:\\}
+  file=${file//\\//}
+  if [ "$(head -c 2 "$file" | od -An -tx1 | tr -d ' ')" = fffe ]; then
+    iconv -f UTF-16 -t UTF-8 "$file"
+  else
+    iconv -f CP1252 -t UTF-8 "$file"
+  fi
+}
+
+expect_in_log() {  # what log-path text
+  if msi_log "$2" | grep -qF -- "$3"; then
+    pass "$1: the log says \"$3\""
+  else
+    fail "$1: the log says \"$3\"" "$(msi_log "$2" | grep -F KEST: | head -5)"
+  fi
+}
+
 expect_msi_status() {  # what status
   expect_equal "$1: msiexec's exit status" "$2" "$msi_status"
 }
