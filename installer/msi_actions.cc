@@ -4,7 +4,9 @@
 // goes to the installation's log (/l*v) and the result to Windows Installer.
 #include <string>
 
+#include "config_key.h"
 #include "registry.h"  // <windows.h>
+#include "registry_messages.h"
 // After <windows.h>, which they need.
 #include <msi.h>
 #include <msiquery.h>
@@ -44,32 +46,24 @@ void Log(MSIHANDLE install, const std::wstring &line) {
   MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.get());
 }
 
-// Why the package refuses SERVER, or nullptr. Blank is what vdr.exe refuses;
-// a leading hyphen is what it would read as an option, none a host name has.
+// Why the package refuses a SERVER that is given, or nullptr: what
+// `vdr.exe ADDRESS` would not store. Blank (vdr.exe's blanks), or a leading
+// hyphen, which it reads as an option and no host name has.
 const wchar_t *ServerAddressProblem(const std::wstring &server) {
-  if (server.empty()) return nullptr;
-  if (server.find_first_not_of(L" \t") == std::wstring::npos)
+  if (server.find_first_not_of(L" \t\n\v\f\r") == std::wstring::npos)
     return L"O endereço do servidor (SERVER) está em branco.";
   if (server[0] == L'-') return L"O endereço do servidor (SERVER) não pode começar com hífen.";
   return nullptr;
 }
 
-// One argument as the C runtime's command-line parser gives it back whole:
-// quoted, with the backslashes before a quote or the end doubled.
-std::wstring QuotedArgument(const std::wstring &text) {
-  std::wstring quoted = L"\"";
-  std::wstring::size_type backslashes = 0;
-  for (const wchar_t c : text) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    quoted += c;
-    backslashes = 0;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L'"';
+// The text as a program of ours gets it on its command line: in the ANSI
+// code page, a character outside it as its closest match (best fit) or '?'.
+std::string ToAnsi(const std::wstring &text) {
+  const int size = static_cast<int>(text.size());
+  const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::string::size_type>(length), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), size, ansi.data(), length, nullptr, nullptr);
+  return ansi;
 }
 
 std::wstring FromUtf8(const std::string &text) {
@@ -150,7 +144,8 @@ DWORD RunHidden(MSIHANDLE install, std::wstring command, const std::wstring &pro
 // the reason goes to the log, which Windows Installer does not always give
 // the launch condition's text.
 extern "C" UINT __stdcall CheckServerAddress(MSIHANDLE install) {
-  const wchar_t *problem = ServerAddressProblem(Property(install, L"SERVER"));
+  const std::wstring server = Property(install, L"SERVER");
+  const wchar_t *problem = server.empty() ? nullptr : ServerAddressProblem(server);
   if (problem != nullptr) {
     Log(install, problem);
     MsiSetPropertyW(install, L"KestServerRefused", problem);
@@ -158,16 +153,30 @@ extern "C" UINT __stdcall CheckServerAddress(MSIHANDLE install) {
   return ERROR_SUCCESS;
 }
 
-// Deferred: CustomActionData is a program's path, then optionally a tab and
-// one argument, passed to it whole. Fails the installation when the program
-// does not start or ends with a status other than 0.
+// Deferred, before any file is installed, so that a failure changes nothing
+// else: stores CustomActionData (SERVER) as `vdr.exe ADDRESS` stores the same
+// text, through WriteKDB in the ANSI code page. A refused or failed store
+// fails the installation, with the reason in the log.
+extern "C" UINT __stdcall StoreServerAddress(MSIHANDLE install) {
+  const std::wstring server = Property(install, L"CustomActionData");
+  const wchar_t *problem = ServerAddressProblem(server);
+  if (problem != nullptr) {
+    Log(install, problem);
+    return ERROR_INSTALL_FAILURE;
+  }
+  const LONG result = WriteKDB(ToAnsi(server));
+  if (result == ERROR_SUCCESS) return ERROR_SUCCESS;
+  Log(install, L"Não foi possível gravar o endereço do servidor: " +
+                   FromUtf8(RegistryFailureReason(result, RegistryIntent::kChanging)) + L".");
+  return ERROR_INSTALL_FAILURE;
+}
+
+// Deferred: runs the program CustomActionData names, with no arguments.
+// Fails the installation when it does not start or ends with a status other
+// than 0.
 extern "C" UINT __stdcall RunProgram(MSIHANDLE install) {
-  const std::wstring data = Property(install, L"CustomActionData");
-  const auto tab = data.find(L'\t');
-  const std::wstring program = data.substr(0, tab);
-  std::wstring command = QuotedArgument(program);
-  if (tab != std::wstring::npos) command += L' ' + QuotedArgument(data.substr(tab + 1));
-  const DWORD status = RunHidden(install, command, program);
+  const std::wstring program = Property(install, L"CustomActionData");
+  const DWORD status = RunHidden(install, L"\"" + program + L"\"", program);
   if (status == 0) return ERROR_SUCCESS;
   Log(install, program + L" terminou com o código " + std::to_wstring(status) + L".");
   return ERROR_INSTALL_FAILURE;

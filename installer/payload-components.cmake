@@ -43,9 +43,10 @@ function(msi_id prefix path out)
   set(${out} ${id} PARENT_SCOPE)
 endfunction()
 
-# The file version of a PE file's version resource (VS_FIXEDFILEINFO, found
-# by its signature 0xFEEF04BD on a 4-byte boundary) as major.minor.build.revision;
-# empty for a file without one.
+# The file version of a PE file's version resource as
+# major.minor.build.revision; empty for a file without one. The resource
+# starts with its key "VS_VERSION_INFO" in UTF-16, then, aligned to 4 bytes,
+# VS_FIXEDFILEINFO with its signature 0xFEEF04BD.
 function(pe_file_version path out)
   set(${out} "" PARENT_SCOPE)
   file(READ "${path}" magic LIMIT 2 HEX)
@@ -53,25 +54,18 @@ function(pe_file_version path out)
     return()
   endif()
   file(READ "${path}" hex HEX)
-  string(FIND "${hex}" "bd04effe" at)
-  set(skipped 0)
-  while(at GREATER_EQUAL 0)
-    math(EXPR absolute "${skipped} + ${at}")
-    math(EXPR misaligned "${absolute} % 8")
-    if(misaligned EQUAL 0)
-      break()
-    endif()
-    math(EXPR skipped "${absolute} + 1")
-    math(EXPR past "${at} + 1")
-    string(SUBSTRING "${hex}" ${past} -1 hex)
-    string(FIND "${hex}" "bd04effe" at)
-  endwhile()
+  string(FIND "${hex}" "560053005f00560045005200530049004f004e005f0049004e0046004f000000" at)
   if(at LESS 0)
+    return()
+  endif()
+  string(SUBSTRING "${hex}" ${at} 96 fixed)
+  string(FIND "${fixed}" "bd04effe" signature)
+  if(signature LESS 0)
     return()
   endif()
   # After the signature and the structure's version: dwFileVersionMS, then LS,
   # each of two little-endian 16-bit halves, the high one first in the version.
-  math(EXPR words_at "${at} + 16")
+  math(EXPR words_at "${at} + ${signature} + 16")
   string(SUBSTRING "${hex}" ${words_at} 16 words)
   set(parts)
   foreach(offset 4 0 12 8)

@@ -53,10 +53,12 @@ msi_log() {  # Windows path below C:
 }
 
 expect_in_log() {  # what log-path text
-  if msi_log "$2" | grep -qF -- "$3"; then
+  local text
+  text=$(msi_log "$2")
+  if grep -qF -- "$3" <<<"$text"; then
     pass "$1: the log says \"$3\""
   else
-    fail "$1: the log says \"$3\"" "$(msi_log "$2" | grep -F KEST: | head -5)"
+    fail "$1: the log says \"$3\"" "$(grep -F -e KEST: -e SERVER <<<"$text" | head -5)"
   fi
 }
 
@@ -106,6 +108,18 @@ installed_versions() {
       /^HKEY_/ { kest = 0 }
       $1 == "DisplayName" && $3 == "KEST" && NF == 3 { kest = 1 }
       $1 == "DisplayVersion" && kest { print $3 }'
+}
+
+# KEST's entry in Add/Remove Programs as inventory tools read it: the values
+# named, "NAME=VALUE" a line, as Wine's reg.exe prints them.
+arp_values() {  # names...
+  wine_output wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s |
+    tr -d '\r' | awk -v names=" $* " '
+      /^HKEY_/ { if (kest) exit; delete seen; n = 0 }
+      { key = $1; sub(/^[ ]+[^ ]+[ ]+REG_[A-Z_]+[ ]+/, ""); value = $0 }
+      key == "DisplayName" && value == "KEST" { kest = 1 }
+      index(names, " " key " ") { lines[++n] = key "=" value }
+      END { if (kest) for (i = 1; i <= n; i++) print lines[i] }'
 }
 
 # No program folder, no shortcut, no product: the state of a fresh prefix.

@@ -43,12 +43,13 @@ for address in ' ' $'\t' $' \t  ' -x --help; do
 done
 
 # A store that fails (below a volatile key no lasting key can be made) fails
-# the installation, with the program's reason in the log and no window.
+# the installation, with the reason in the log and no window.
 wine_run "$volatile_key" 'SOFTWARE\vandrel\kest' </dev/null >/dev/null 2>&1
 msi_unattended "$launcher" /i "$msi" SERVER=kest.example /l*v "$log"
 expect_refused "a failing store"
 expect_no_window "a failing store"
-expect_in_log "a failing store" "$log" 'kest_conf.exe terminou com o código 1.'
+expect_in_log "a failing store" "$log" 'KEST: Não foi possível gravar o endereço do servidor: '
+
 wine_stop
 wine_start  # the volatile key goes with the server
 
@@ -69,7 +70,7 @@ with_default() {  # name address: a copy of the package with that SERVER
   echo "$scratch/$1.msi"
 }
 addresses=(kest.example 'a"b' '"entre aspas"' 'a\"b\\' 10.0.0.7:8080 'servidor com espaço'
-  servidor-ação.example 'a\b' 'servidor\' '[ProgramFilesFolder]' '%WINDIR%' a-)
+  servidor-ação.example Ωmega.example 'a\b' 'servidor\' '[ProgramFilesFolder]' '%WINDIR%' a-)
 for address in "${addresses[@]}"; do
   if [[ $address == *'"'* || $address == *'\' ]]; then
     msi_unattended "$launcher" /i "$(with_default quoted "$address")"

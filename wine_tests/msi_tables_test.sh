@@ -2,9 +2,9 @@
 # The tables of KEST's MSIs as msiinfo exports them: every file of the install
 # tree at its own path below INSTALLDIR (%ProgramFiles%\KEST), the shortcut
 # and its component's key path, the custom actions (the address checked
-# before the launch conditions; the seeder, then vdr.exe with SERVER, run by
-# the package's DLL after the files and before the older version's removal,
-# deferred, not impersonated, with their conditions), ARPINSTALLLOCATION, the
+# before the launch conditions; SERVER stored before any file, the seeder run
+# after the files and before the older version's removal, by the package's
+# DLL, deferred, not impersonated, with their conditions), ARPINSTALLLOCATION, the
 # launch conditions after the search for other versions, the upgrade rules
 # and the install folder's rights. The site's package differs in SERVER only;
 # the newer one in its version; all share the upgrade code and the
@@ -92,16 +92,17 @@ expect_equal "custom actions: the package's DLL" KestActions "$(cut -f1 "$t/Bina
 expect_equal "custom action: the address checked, at once" \
   $'CheckServerAddress\t2049\tKestActions\tCheckServerAddress' \
   "$(row CustomAction CheckServerAddress | cut -f1-4)"
-for action in SeedServerAddress StoreServerAddress; do
-  expect_equal "custom action: $action runs a program, deferred, as the system" \
-    "$action"$'\t3073\tKestActions\tRunProgram' "$(row CustomAction $action | cut -f1-4)"
-done
+expect_equal "custom action: SERVER stored, deferred, as the system" \
+  $'StoreServerAddress\t3073\tKestActions\tStoreServerAddress' \
+  "$(row CustomAction StoreServerAddress | cut -f1-4)"
+expect_equal "custom action: the seeder run, deferred, as the system" \
+  $'SeedServerAddress\t3073\tKestActions\tRunProgram' "$(row CustomAction SeedServerAddress | cut -f1-4)"
 expect_equal "custom action: the seeder, no arguments" \
   $'SeedServerAddressCommand\t2099\tSeedServerAddress\t[#file_bin_kest_conf_exe]' \
   "$(row CustomAction SeedServerAddressCommand | cut -f1-4)"
-expect_equal "custom action: vdr.exe with SERVER as one argument" \
-  $'StoreServerAddressCommand\t2099\tStoreServerAddress\t[#file_bin_vdr_exe]\t[SERVER]' \
-  "$(row CustomAction StoreServerAddressCommand | cut -f1-5)"
+expect_equal "custom action: SERVER, as it is" \
+  $'StoreServerAddressCommand\t2099\tStoreServerAddress\t[SERVER]' \
+  "$(row CustomAction StoreServerAddressCommand | cut -f1-4)"
 expect_equal "custom action: ARPINSTALLLOCATION is INSTALLDIR" \
   $'SetInstallLocation\t2099\tARPINSTALLLOCATION\t[INSTALLDIR]' \
   "$(row CustomAction SetInstallLocation | cut -f1-4)"
@@ -114,12 +115,12 @@ for action in StoreServerAddressCommand StoreServerAddress; do
     "$action"$'\tSERVER AND NOT REMOVE' "$(row InstallExecuteSequence $action | cut -f1-2)"
 done
 expect_order "sequence: the commands once the files' paths are known" \
-  CostFinalize SetInstallLocation SeedServerAddressCommand StoreServerAddressCommand InstallValidate
-expect_order "sequence: the address after the files, the shortcut and the registry, before the end" \
-  InstallInitialize InstallFiles CreateShortcuts WriteRegistryValues SeedServerAddress \
-  StoreServerAddress InstallFinalize
+  CostFinalize SetInstallLocation StoreServerAddressCommand SeedServerAddressCommand InstallValidate
+expect_order "sequence: SERVER stored before any file, the seeder after the files and the registry" \
+  InstallInitialize StoreServerAddress InstallExecute ProcessComponents RemoveFiles InstallFiles \
+  CreateShortcuts WriteRegistryValues SeedServerAddress InstallFinalize
 expect_order "sequence: older versions removed once this one is in place, before it registers" \
-  StoreServerAddress InstallExecute RemoveExistingProducts RegisterProduct PublishProduct \
+  SeedServerAddress InstallExecuteAgain RemoveExistingProducts RegisterProduct PublishProduct \
   InstallFinalize
 expect_order "sequence: the address checked before the launch conditions" \
   AppSearch CheckServerAddress LaunchConditions
