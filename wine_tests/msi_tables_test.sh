@@ -124,8 +124,10 @@ expect_order "sequence: older versions removed once this one is in place, before
   InstallFinalize
 expect_order "sequence: the address checked before the launch conditions" \
   AppSearch CheckServerAddress LaunchConditions
+expect_equal "sequence: the address checked only when installing" \
+  $'CheckServerAddress\tNOT REMOVE' "$(row InstallExecuteSequence CheckServerAddress | cut -f1-2)"
 expect_equal "UI sequence: the address checked before the launch conditions" \
-  "$(printf 'AppSearch\t\t50\nCheckServerAddress\t\t90\nLaunchConditions\t\t100')" \
+  "$(printf 'AppSearch\t\t50\nCheckServerAddress\tNOT REMOVE\t90\nLaunchConditions\t\t100')" \
   "$(sort -t $'\t' -k3,3n "$t/InstallUISequence" | grep -E '^(AppSearch|CheckServerAddress|LaunchConditions)'$'\t')"
 expect_order "sequence: the launch conditions see the other versions found" \
   FindRelatedProducts LaunchConditions CostInitialize InstallValidate
