@@ -31,10 +31,14 @@ msi_unattended() {  # launcher msiexec-arguments...: status in $msi_status
     >"$wine_dir/msiexec.out" 2>&1 &
   pid=$!
   while { read -r _ _ state _ <"/proc/$pid/stat"; } 2>/dev/null && [ "$state" != Z ]; do
-    msi_windows+=$(xdotool search --onlyvisible . 2>/dev/null | tr '\n' ' ' || true)
+    msi_windows+=$(visible_windows)
     sleep 0.1
   done
   wait "$pid" || msi_status=$?
+}
+
+visible_windows() {  # the X server's visible windows' ids, on one line
+  xdotool search --onlyvisible . 2>/dev/null | tr '\n' ' ' || true
 }
 
 expect_no_window() {  # what

@@ -113,4 +113,18 @@ while (($# >= 2)); do
   expect_nothing_installed "site package $site_server: uninstall" "$program_dir"
 done
 
+# The watch sees a window when there is one: vdr.exe's own, started the same way.
+wine_run "$launcher" explorer "$(timeout 30 winepath -w "$payload/bin/vdr.exe" 2>/dev/null)" \
+  </dev/null >/dev/null 2>&1 &
+window_program=$!
+seen=""
+for _ in $(seq 100); do
+  seen=$(visible_windows)
+  [ -z "$seen" ] || break
+  sleep 0.1
+done
+expect_equal "the watch: vdr.exe's window seen" yes "$([ -n "$seen" ] && echo yes || echo no)"
+wine_server -k
+wait "$window_program" || true
+
 finish_checks
