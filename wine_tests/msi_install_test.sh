@@ -14,6 +14,7 @@ template=$1 msi=$2 version=$3 payload=$4 read_value=$5
 
 wine_enter_prefix "$template"
 source "$here/msi.sh"
+wine_native_dlls "$payload/bin" vdr.exe
 windows_dir='C:\Program Files\KEST'
 
 expect_no_server "fresh prefix"

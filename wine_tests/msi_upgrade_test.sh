@@ -15,6 +15,7 @@ payload=$8 read_value=$9
 
 wine_enter_prefix "$template"
 source "$here/msi.sh"
+wine_native_dlls "$payload/bin" vdr.exe
 
 msi /i "$msi"
 expect_msi_status "first install" 0
