@@ -19,10 +19,12 @@ trap 'rm -rf "$scratch"' EXIT
 tables=(InstallExecuteSequence InstallUISequence CustomAction Component File Directory Shortcut
   RemoveFile LaunchCondition Upgrade Property Registry CreateFolder MsiLockPermissionsEx Binary)
 export_tables() {  # msi folder: each table's rows, without the three header lines
-  mkdir "$2"
-  local table
+  mkdir "$2" "$2.streams"
+  local table msi
+  msi=$(realpath "$1")
   for table in "${tables[@]}"; do
-    msiinfo export "$1" "$table" | tr -d "\r" | tail -n +4 >"$2/$table"
+    # msiinfo writes a table's streams (Binary) into the folder it runs in.
+    (cd "$2.streams" && msiinfo export "$msi" "$table") | tr -d "\r" | tail -n +4 >"$2/$table"
   done
 }
 export_tables "$msi" "$scratch/kest"
