@@ -8,6 +8,7 @@
 #   requireAdministrator: Windows asks for an administrator (UAC) before the
 #     program starts, for one whose whole purpose is to write HKLM.
 enable_language(RC)
+include(${CMAKE_CURRENT_LIST_DIR}/windows-version.cmake)
 
 function(kest_windows_manifest target)
   set(level asInvoker)

@@ -6,12 +6,15 @@
 # (bin/vdr.exe is file_bin_vdr_exe) or a folder (bin is dir_bin).
 #
 #   cmake -DPAYLOAD=DIR -DSOURCE_VARIABLE=NAME -DREQUIRED=FILES -DNAMESPACE=UUID
-#         -DOUTPUT=FILE -P payload-components.cmake
+#         -DOUTPUT=FILE -DVERSIONS=FILE -P payload-components.cmake
 #
 # SOURCE_VARIABLE: the wixl variable that holds PAYLOAD as wixl finds it
 # (a path relative to where wixl runs); REQUIRED: paths the product's source
 # names, which the tree must hold; NAMESPACE: the UUID from which the folders'
-# component GUIDs derive, stable from one build to the next.
+# component GUIDs derive, stable from one build to the next; VERSIONS: where
+# to write, one a line, the queries that give the File table the version of
+# every file that has one (wixl leaves it empty, so that Windows Installer
+# would take every program and DLL for unversioned data).
 cmake_minimum_required(VERSION 3.25)
 
 function(xml_escape text out)
@@ -40,6 +43,42 @@ function(msi_id prefix path out)
   set(${out} ${id} PARENT_SCOPE)
 endfunction()
 
+# The file version of a PE file's version resource as
+# major.minor.build.revision; empty for a file without one. The resource
+# starts with its key "VS_VERSION_INFO" in UTF-16, then, aligned to 4 bytes,
+# VS_FIXEDFILEINFO with its signature 0xFEEF04BD.
+function(pe_file_version path out)
+  set(${out} "" PARENT_SCOPE)
+  file(READ "${path}" magic LIMIT 2 HEX)
+  if(NOT magic STREQUAL "4d5a")
+    return()
+  endif()
+  file(READ "${path}" hex HEX)
+  string(FIND "${hex}" "560053005f00560045005200530049004f004e005f0049004e0046004f000000" at)
+  if(at LESS 0)
+    return()
+  endif()
+  string(SUBSTRING "${hex}" ${at} 96 fixed)
+  string(FIND "${fixed}" "bd04effe" signature)
+  if(signature LESS 0)
+    return()
+  endif()
+  # After the signature and the structure's version: dwFileVersionMS, then LS,
+  # each of two little-endian 16-bit halves, the high one first in the version.
+  math(EXPR words_at "${at} + ${signature} + 16")
+  string(SUBSTRING "${hex}" ${words_at} 16 words)
+  set(parts)
+  foreach(offset 4 0 12 8)
+    string(SUBSTRING "${words}" ${offset} 4 half)
+    string(SUBSTRING "${half}" 2 2 high)
+    string(SUBSTRING "${half}" 0 2 low)
+    math(EXPR number "0x${high}${low}")
+    list(APPEND parts ${number})
+  endforeach()
+  list(JOIN parts "." version)
+  set(${out} ${version} PARENT_SCOPE)
+endfunction()
+
 function(folder_id folder out)  # "." is INSTALLDIR itself
   if(folder STREQUAL ".")
     set(${out} INSTALLDIR PARENT_SCOPE)
@@ -57,7 +96,7 @@ function(parent_folder path out)
   set(${out} "${parent}" PARENT_SCOPE)
 endfunction()
 
-foreach(variable PAYLOAD SOURCE_VARIABLE NAMESPACE OUTPUT)
+foreach(variable PAYLOAD SOURCE_VARIABLE NAMESPACE OUTPUT VERSIONS)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "payload-components.cmake needs -D${variable}=...")
   endif()
@@ -109,10 +148,15 @@ foreach(folder IN LISTS folders)
   string(APPEND references "      <ComponentRef Id=\"folder_${id}\"/>\n")
 endforeach()
 
+set(version_queries "")
 foreach(file IN LISTS files)
   parent_folder("${file}" folder)
   folder_id("${folder}" parent_id)
   msi_id(file "${file}" file_id)
+  pe_file_version("${PAYLOAD}/${file}" version)
+  if(version)
+    string(APPEND version_queries "UPDATE File SET Version = '${version}' WHERE File = '${file_id}'\n")
+  endif()
   msi_id(component "${file}" component_id)
   xml_escape("$(var.${SOURCE_VARIABLE})/${file}" source)
   # Guid="*": wixl derives it from the file's folder and name.
@@ -137,3 +181,4 @@ file(WRITE "${OUTPUT}"
   "    </ComponentGroup>\n"
   "  </Fragment>\n"
   "</Wix>\n")
+file(WRITE "${VERSIONS}" "${version_queries}")

@@ -12,7 +12,7 @@ packages=(
   hyperfine strace time
   g++-mingw-w64-i686 wine wine32 wine64
   meson ninja-build gettext libglib2.0-dev-bin mm-common m4 libxml-parser-perl
-  xz-utils bzip2 patch wixl msitools
+  xz-utils bzip2 patch wixl msitools osslsigncode openssl
   pkexec polkitd libxml2-utils
   desktop-file-utils lintian dpkg-dev file man-db
   util-linux procps

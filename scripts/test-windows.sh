@@ -5,8 +5,10 @@
 # /var/cache/kest), then runs its tests under Wine, each in a Wine prefix of
 # its own: the registry API cases, kest_conf.exe, WriteKDB, the 32-bit view of
 # a 64-bit Windows, vdr.exe driven in an X server of its own, the installed
-# layout, the MSI installed, upgraded and removed, and the form of every
-# program and DLL. Fails on the first step that fails.
+# layout, every shipped DLL needed, the MSI as Windows Installer's API reads
+# it, installed, refused, upgraded and removed with no window shown, its
+# signing, and the form of every program and DLL. Fails on the first step
+# that fails.
 # Usage: scripts/test-windows.sh [build folder, default build/windows]
 set -euo pipefail
 cd "$(dirname "$0")/.."

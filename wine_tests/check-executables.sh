@@ -10,7 +10,10 @@ folder=$1
 shift
 gtkmm_programs=" $* "
 
-system_dlls='^(KERNEL32|ADVAPI32|USER32|msvcrt)\.dll$'
+# Windows' own; USER32 for vdr.exe's window station and message box, msi and
+# VERSION for the test programs that read packages and
+# version resources through Windows' API.
+system_dlls='^(KERNEL32|ADVAPI32|USER32|msvcrt|msi|VERSION)\.dll$'
 
 # Wine prefixes (drive_c) hold Wine's programs, CMakeFiles the compiler's
 # probes, and the MSI's install tree stripped copies that check-installed.sh

@@ -14,6 +14,58 @@ msi() {  # msiexec arguments...: silent, bounded in time; its status in $msi_sta
   wine_run msiexec "$@" /qn </dev/null >"$wine_dir/msiexec.out" 2>&1 || msi_status=$?
 }
 
+# msiexec as a deployment tool or Group Policy starts it: no console and no
+# standard handles (launcher.exe explorer), so that a program of the package
+# that would show its text in a message box does. Every window visible on the
+# test's X server meanwhile is noted in $msi_windows.
+msi_unattended() {  # launcher msiexec-arguments...: status in $msi_status
+  local launcher=$1 pid state argument arguments=()
+  shift
+  # Windows' own paths: msiexec would take a Unix one for an option.
+  for argument; do
+    [ -e "$argument" ] && argument=$(timeout 30 winepath -w "$argument" 2>/dev/null)
+    arguments+=("$argument")
+  done
+  msi_status=0 msi_windows=""
+  wine_run "$launcher" explorer msiexec "${arguments[@]}" /qn </dev/null \
+    >"$wine_dir/msiexec.out" 2>&1 &
+  pid=$!
+  while { read -r _ _ state _ <"/proc/$pid/stat"; } 2>/dev/null && [ "$state" != Z ]; do
+    msi_windows+=$(visible_windows)
+    sleep 0.1
+  done
+  wait "$pid" || msi_status=$?
+}
+
+visible_windows() {  # the X server's visible windows' ids, on one line
+  xdotool search --onlyvisible . 2>/dev/null | tr '\n' ' ' || true
+}
+
+expect_no_window() {  # what
+  expect_equal "$1: no window shown" "" "$msi_windows"
+}
+
+# What a verbose log (/l*v FILE, C: being the prefix's drive_c) says, as UTF-8.
+msi_log() {  # Windows path below C:
+  local file=$WINEPREFIX/drive_c/${1#C:\\}
+  file=${file//\\//}
+  if [ "$(head -c 2 "$file" | od -An -tx1 | tr -d ' ')" = fffe ]; then
+    iconv -f UTF-16 -t UTF-8 "$file"
+  else
+    iconv -f CP1252 -t UTF-8 "$file"
+  fi
+}
+
+expect_in_log() {  # what log-path text
+  local text
+  text=$(msi_log "$2")
+  if grep -qF -- "$3" <<<"$text"; then
+    pass "$1: the log says \"$3\""
+  else
+    fail "$1: the log says \"$3\"" "$(grep -F -e KEST: -e SERVER <<<"$text" | head -5)"
+  fi
+}
+
 expect_msi_status() {  # what status
   expect_equal "$1: msiexec's exit status" "$2" "$msi_status"
 }
@@ -60,6 +112,18 @@ installed_versions() {
       /^HKEY_/ { kest = 0 }
       $1 == "DisplayName" && $3 == "KEST" && NF == 3 { kest = 1 }
       $1 == "DisplayVersion" && kest { print $3 }'
+}
+
+# KEST's entry in Add/Remove Programs as inventory tools read it: the values
+# named, "NAME=VALUE" a line, as Wine's reg.exe prints them.
+arp_values() {  # names...
+  wine_output wine_run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s |
+    tr -d '\r' | awk -v names=" $* " '
+      /^HKEY_/ { if (kest) exit; delete seen; n = 0 }
+      { key = $1; sub(/^[ ]+[^ ]+[ ]+REG_[A-Z_]+[ ]+/, ""); value = $0 }
+      key == "DisplayName" && value == "KEST" { kest = 1 }
+      index(names, " " key " ") { lines[++n] = key "=" value }
+      END { if (kest) for (i = 1; i <= n; i++) print lines[i] }'
 }
 
 # No program folder, no shortcut, no product: the state of a fresh prefix.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # KEST's MSI under Wine, in a fresh 32-bit prefix of its own: a silent install
 # puts every file of the install tree under C:\Program Files\KEST, the Start
-# menu's shortcut and the default address; vdr.exe started from the installed
+# menu's shortcut, the default address and the entry in Add/Remove Programs
+# with its folder; vdr.exe started from the installed
 # bin\ stores another; installing again keeps it; a silent uninstall removes
 # the files, the folders and the shortcut and leaves the address.
 set -euo pipefail
@@ -13,6 +14,7 @@ template=$1 msi=$2 version=$3 payload=$4 read_value=$5
 
 wine_enter_prefix "$template"
 source "$here/msi.sh"
+wine_native_dlls "$payload/bin" vdr.exe
 windows_dir='C:\Program Files\KEST'
 
 expect_no_server "fresh prefix"
@@ -26,6 +28,9 @@ expect_equal "install: the icon at ..\\lib\\kest\\images\\kest.ico from bin\\" y
 expect_shortcut "install" "$windows_dir"
 expect_server "install: the default address" localhost
 expect_equal "install: one product, this version" "$version" "$(installed_versions)"
+expect_equal "install: Add/Remove Programs" "$(printf '%s\n' 'DisplayName=KEST' \
+  "DisplayVersion=$version" 'InstallLocation=C:\Program Files\KEST\' 'Publisher=vandrel')" \
+  "$(arp_values DisplayName DisplayVersion InstallLocation Publisher | sort)"
 
 # As the shortcut starts it: in bin\.
 status=0

@@ -13,6 +13,7 @@ template=$1 msi=$2 newer_msi=$3 payload=$4 read_value=$5
 
 wine_enter_prefix "$template"
 source "$here/msi.sh"
+wine_native_dlls "$payload/bin" vdr.exe
 chosen_dir=$WINEPREFIX/drive_c/Programas/KEST
 
 expect_only_in_chosen_folder() {  # what

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The tables of KEST's MSIs as msiinfo exports them: every file of the install
-# tree at its own path below INSTALLDIR (%ProgramFiles%\KEST), the shortcut,
-# the custom actions (the seeder, then vdr.exe with SERVER) after the files
-# and before the end, deferred, not impersonated, with their conditions, the
-# launch conditions after the search for other versions, and the upgrade
-# rules. The site's package differs in SERVER only; the newer one in its
-# version; all share the upgrade code and the components' GUIDs.
+# tree at its own path below INSTALLDIR (%ProgramFiles%\KEST), the shortcut
+# and its component's key path, the custom actions (the address checked
+# before the launch conditions; SERVER stored before any file, the seeder run
+# after the files and before the older version's removal, by the package's
+# DLL, deferred, not impersonated, with their conditions), ARPINSTALLLOCATION, the
+# launch conditions after the search for other versions, the upgrade rules
+# and the install folder's rights. The site's package differs in SERVER only;
+# the newer one in its version; all share the upgrade code and the
+# components' GUIDs.
 set -euo pipefail
 source "$(dirname "$0")/checks.sh"
 msi=$1 site_msi=$2 site_server=$3 newer_msi=$4 newer_version=$5 version=$6 payload=$7
@@ -13,13 +16,15 @@ msi=$1 site_msi=$2 site_server=$3 newer_msi=$4 newer_version=$5 version=$6 paylo
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kest-msi-tables.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-tables=(InstallExecuteSequence CustomAction Component File Directory Shortcut RemoveFile
-  LaunchCondition Upgrade Property)
+tables=(InstallExecuteSequence InstallUISequence CustomAction Component File Directory Shortcut
+  RemoveFile LaunchCondition Upgrade Property Registry CreateFolder MsiLockPermissionsEx Binary)
 export_tables() {  # msi folder: each table's rows, without the three header lines
-  mkdir "$2"
-  local table
+  mkdir "$2" "$2.streams"
+  local table msi
+  msi=$(realpath "$1")
   for table in "${tables[@]}"; do
-    msiinfo export "$1" "$table" | tr -d "\r" | tail -n +4 >"$2/$table"
+    # msiinfo writes a table's streams (Binary) into the folder it runs in.
+    (cd "$2.streams" && msiinfo export "$msi" "$table") | tr -d "\r" | tail -n +4 >"$2/$table"
   done
 }
 export_tables "$msi" "$scratch/kest"
@@ -77,30 +82,68 @@ expect_equal "shortcut: Servidor KEST in the Start menu, vdr.exe, working folder
 expect_equal "shortcut: working folder" dir_bin "$(row Shortcut ServerToolShortcut | cut -f12)"
 expect_equal "shortcut: bin is INSTALLDIR\\bin" $'dir_bin\tINSTALLDIR\tbin' "$(row Directory dir_bin)"
 
-# 3090: an installed program (18), deferred (1024), not impersonated (2048),
-# its exit status checked (no 64).
-expect_equal "custom action: the seeder, no arguments" \
-  $'SeedServerAddress\t3090\tfile_bin_kest_conf_exe\t' "$(row CustomAction SeedServerAddress | cut -f1-4)"
-expect_equal "custom action: vdr.exe with SERVER as one argument" \
-  $'StoreServerAddress\t3090\tfile_bin_vdr_exe\t"[SERVER]"' \
+expect_equal "shortcut: its component's key path, a value of the package's own in HKLM" \
+  $'2\tSOFTWARE\\vandrel\\kest\tStartMenuShortcut\t#1\tStartMenuShortcut' \
+  "$(awk -F'\t' -v key="$(row Component StartMenuShortcut | cut -f6)" '$1 == key' "$t/Registry" |
+     cut -f2-6)"
+
+# 3073: a function of a DLL in the Binary table (1), deferred (1024), not
+# impersonated (2048), its result checked (no 64). 51: a property set, here
+# the deferred action's CustomActionData: the program, a tab, the argument.
+expect_equal "custom actions: the package's DLL" KestActions "$(cut -f1 "$t/Binary")"
+expect_equal "custom action: the address checked, at once" \
+  $'CheckServerAddress\t2049\tKestActions\tCheckServerAddress' \
+  "$(row CustomAction CheckServerAddress | cut -f1-4)"
+expect_equal "custom action: SERVER stored, deferred, as the system" \
+  $'StoreServerAddress\t3073\tKestActions\tStoreServerAddress' \
   "$(row CustomAction StoreServerAddress | cut -f1-4)"
-expect_equal "sequence: the seeder only when installing" \
-  $'SeedServerAddress\tNOT REMOVE' "$(row InstallExecuteSequence SeedServerAddress | cut -f1-2)"
-expect_equal "sequence: vdr.exe only when installing with SERVER" \
-  $'StoreServerAddress\tSERVER AND NOT REMOVE' "$(row InstallExecuteSequence StoreServerAddress | cut -f1-2)"
-expect_order "sequence: the address after the files and the shortcut, before the end" \
-  InstallInitialize InstallFiles CreateShortcuts SeedServerAddress StoreServerAddress InstallFinalize
-expect_order "sequence: older versions removed inside the installation's transaction" \
-  InstallValidate InstallInitialize RemoveExistingProducts ProcessComponents InstallFiles
+expect_equal "custom action: the seeder run, deferred, as the system" \
+  $'SeedServerAddress\t3073\tKestActions\tRunProgram' "$(row CustomAction SeedServerAddress | cut -f1-4)"
+expect_equal "custom action: the seeder, no arguments" \
+  $'SeedServerAddressCommand\t2099\tSeedServerAddress\t[#file_bin_kest_conf_exe]' \
+  "$(row CustomAction SeedServerAddressCommand | cut -f1-4)"
+expect_equal "custom action: SERVER, as it is" \
+  $'StoreServerAddressCommand\t2099\tStoreServerAddress\t[SERVER]' \
+  "$(row CustomAction StoreServerAddressCommand | cut -f1-4)"
+expect_equal "custom action: ARPINSTALLLOCATION is INSTALLDIR" \
+  $'SetInstallLocation\t2099\tARPINSTALLLOCATION\t[INSTALLDIR]' \
+  "$(row CustomAction SetInstallLocation | cut -f1-4)"
+for action in SeedServerAddressCommand SeedServerAddress SetInstallLocation; do
+  expect_equal "sequence: $action only when installing" \
+    "$action"$'\tNOT REMOVE' "$(row InstallExecuteSequence $action | cut -f1-2)"
+done
+for action in StoreServerAddressCommand StoreServerAddress; do
+  expect_equal "sequence: $action only when installing with SERVER" \
+    "$action"$'\tSERVER AND NOT REMOVE' "$(row InstallExecuteSequence $action | cut -f1-2)"
+done
+expect_order "sequence: the commands once the files' paths are known" \
+  CostFinalize SetInstallLocation StoreServerAddressCommand SeedServerAddressCommand InstallValidate
+expect_order "sequence: SERVER stored before any file, the seeder after the files and the registry" \
+  InstallInitialize StoreServerAddress InstallExecute ProcessComponents RemoveFiles InstallFiles \
+  CreateShortcuts WriteRegistryValues SeedServerAddress InstallFinalize
+expect_order "sequence: older versions removed once this one is in place, before it registers" \
+  SeedServerAddress InstallExecuteAgain RemoveExistingProducts RegisterProduct PublishProduct \
+  InstallFinalize
+expect_order "sequence: the address checked before the launch conditions" \
+  AppSearch CheckServerAddress LaunchConditions
+expect_equal "sequence: the address checked only when installing" \
+  $'CheckServerAddress\tNOT REMOVE' "$(row InstallExecuteSequence CheckServerAddress | cut -f1-2)"
+expect_equal "UI sequence: the address checked before the launch conditions" \
+  "$(printf 'AppSearch\t\t50\nCheckServerAddress\tNOT REMOVE\t90\nLaunchConditions\t\t100')" \
+  "$(sort -t $'\t' -k3,3n "$t/InstallUISequence" | grep -E '^(AppSearch|CheckServerAddress|LaunchConditions)'$'\t')"
 expect_order "sequence: the launch conditions see the other versions found" \
   FindRelatedProducts LaunchConditions CostInitialize InstallValidate
 
 expect_equal "launch condition: no newer version installed" \
   "NOT NEWERVERSIONFOUND" "$(awk -F'\t' '$1 ~ /NEWERVERSIONFOUND/ { print $1 }' "$t/LaunchCondition")"
-expect_equal "launch condition: SERVER without leading hyphen, quote, trailing backslash" \
-  'NOT (SERVER << "-" OR SERVER >< KestQuote OR SERVER >> "\")' \
-  "$(awk -F'\t' '$1 ~ /SERVER/ { print $1 }' "$t/LaunchCondition")"
-expect_equal "launch condition: KestQuote is a quote" '"' "$(property "$t" KestQuote)"
+expect_equal "launch condition: no SERVER refused, with the reason found" \
+  $'NOT KestServerRefused\t[KestServerRefused]' "$(grep KestServerRefused "$t/LaunchCondition")"
+
+expect_equal "install folder: a folder row for its rights" $'INSTALLDIR\tInstalledFolderRecord' \
+  "$(cat "$t/CreateFolder")"
+expect_equal "install folder: its rights, protected from the folder above's" \
+  $'InstallFolderRights\tINSTALLDIR\tCreateFolder\tD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)\t' \
+  "$(cat "$t/MsiLockPermissionsEx")"
 
 upgrade_code=$(property "$t" UpgradeCode)
 expect_equal "upgrade: every version up to this one, this one included (${version%.*}.$((${version##*.} + 1)) left out)" \

@@ -24,6 +24,7 @@ trap 'wine_leave_prefix; rm -rf "$scratch"' EXIT
 
 export KEST_INSTALLED=$wine_dir/kest
 cmake --install "$build" --prefix "$KEST_INSTALLED" >/dev/null
+wine_native_dlls "$KEST_INSTALLED/bin" vdr.exe "$(basename "$WIDGET_TEST")"
 # The first program with a window starts Wine's desktop process, which would
 # keep a test's output open: start it here, with none of ours.
 wine_run "$KEST_INSTALLED/bin/vdr.exe" --help </dev/null >/dev/null 2>&1

@@ -90,3 +90,22 @@ wine_leave_prefix() {
   wine_stop
   rm -rf "$wine_dir"
 }
+
+# Wine's builtin copies of the DLLs in `folder` (Wine has its own zlib1.dll,
+# for one) turned off for the programs named, as Wine's per-program settings
+# (AppDefaults): each finds ours or none, as on Windows. Not for every program
+# (WINEDLLOVERRIDES): Wine's own need their builtin zlib1.dll.
+wine_native_dlls() {  # folder program...
+  local folder=$1 program name
+  shift
+  {
+    printf 'REGEDIT4\r\n'
+    for program; do
+      printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s\\DllOverrides]\r\n' "$program"
+      find "$folder" -maxdepth 1 -iname '*.dll' -printf '%f\n' | sed 's/\.[dD][lL][lL]$//' | sort |
+        while IFS= read -r name; do printf '"%s"="native"\r\n' "$name"; done
+    done
+  } >"$WINEPREFIX/drive_c/native-dlls.reg"
+  wine_run regedit /S 'C:\native-dlls.reg' </dev/null >/dev/null 2>&1
+  rm "$WINEPREFIX/drive_c/native-dlls.reg"
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# signing_test.sh MSI PAYLOAD: the optional signing step (installer/sign.sh,
+# which the build runs with -DKEST_SIGN_PKCS12=…) with a throw-away
+# certificate made here: vdr.exe, kest_conf.exe and the MSI, copies of the
+# build's, each verify with `osslsigncode verify` against that certificate;
+# the unsigned ones do not, nor a signed file changed afterwards; the signed
+# MSI's tables are unchanged. No Wine.
+set -euo pipefail
+here=$(dirname "$0")
+source "$here/checks.sh"
+msi=$1 payload=$2
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kest-signing.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj '/CN=KEST teste/O=vandrel' \
+  -addext 'extendedKeyUsage=codeSigning' -keyout "$scratch/key.pem" -out "$scratch/cert.pem" \
+  2>/dev/null
+printf 'senha-de-teste' >"$scratch/password"
+openssl pkcs12 -export -in "$scratch/cert.pem" -inkey "$scratch/key.pem" \
+  -passout "file:$scratch/password" -out "$scratch/signer.p12"
+
+verifies() {  # file: yes or no
+  if osslsigncode verify -CAfile "$scratch/cert.pem" -in "$1" >"$scratch/verify" 2>&1; then
+    echo yes
+  else
+    echo no
+  fi
+}
+
+files=(vdr.exe kest_conf.exe kest.msi)
+cp "$payload/bin/vdr.exe" "$payload/bin/kest_conf.exe" "$scratch/"
+cp "$msi" "$scratch/kest.msi"
+for file in "${files[@]}"; do
+  expect_equal "$file unsigned: does not verify" no "$(verifies "$scratch/$file")"
+done
+
+bash "$here/../installer/sign.sh" "$scratch/signer.p12" "$scratch/password" - \
+  "${files[@]/#/$scratch/}"
+for file in "${files[@]}"; do
+  expect_equal "$file signed: verifies" yes "$(verifies "$scratch/$file")"
+  if grep -q 'CN=KEST teste' "$scratch/verify"; then
+    pass "$file signed: by the certificate given"
+  else
+    fail "$file signed: by the certificate given" "$(cat "$scratch/verify")"
+  fi
+done
+for table in File Property CustomAction; do
+  expect_equal "kest.msi signed: its $table table unchanged" "$(msiinfo export "$msi" $table)" \
+    "$(msiinfo export "$scratch/kest.msi" $table)"
+done
+
+# A byte changed after signing: the signature no longer holds.
+printf 'X' | dd of="$scratch/kest_conf.exe" bs=1 seek=1024 conv=notrunc status=none
+expect_equal "kest_conf.exe changed after signing: does not verify" no \
+  "$(verifies "$scratch/kest_conf.exe")"
+
+finish_checks

@@ -1,0 +1,6 @@
+# cmake -DSERVER=ADDRESS -DFOLDER=DIR -P site-server-check.cmake: the build's
+# check of a site's address (installer/site-server.cmake), as configuring
+# with -DKEST_MSI_SERVER=ADDRESS runs it; writes DIR/site-server.wxi.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../installer/site-server.cmake)
+kest_msi_site_server(site "${SERVER}" "${FOLDER}" include)
