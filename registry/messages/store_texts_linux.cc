@@ -50,6 +50,9 @@ std::optional<std::string> StoreProblemText(RegistryIntent intent) {
              " há mais tempo do que a espera; tente de novo";
     case StoreProblemReason::kInputOutput:
       return "falha de leitura ou gravação em " + path;
+    case StoreProblemReason::kNotDurable:
+      return "a alteração foi feita e todos já a veem, mas o sistema não confirmou a gravação "
+             "em disco de " + path + "; ela pode se perder numa queda de energia";
   }
   return "o registro não pôde usar " + path;
 }

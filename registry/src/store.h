@@ -1,9 +1,29 @@
-// The SQLite database that holds HKEY_LOCAL_MACHINE. A file that is the
-// store never changes: readers see it through a descriptor of their own,
-// with no lock and no journal, and open the store again once another file
-// has taken its name. A writer makes the next version in a private copy
-// under a lock of its own and renames it over the store, so that no reader
-// ever waits for a writer, nor a writer for a reader.
+// The SQLite database that holds HKEY_LOCAL_MACHINE, as this process reads
+// it, and the transactions that change it through a StoreWriter.
+//
+// Reading, invariants:
+// - A file that has the store's name never changes (StoreWriter). A reader
+//   takes no lock, writes no journal and makes no temporary file (sorts stay
+//   in memory): a user who may not write the folder reads every key.
+// - SQLite reads only descriptors opened here, after every folder from `/`
+//   and the file itself passed their checks (fd_vfs.h).
+// - No store file yet, or an empty one: an empty HKEY_LOCAL_MACHINE, in
+//   memory. Reading creates nothing.
+// Reading, steps: at the start of each outermost transaction one lstat(2) of
+// the store's name; when another file has it (or none did before): check the
+// folders, open the file, open a connection on its descriptor, check the
+// schema. A held connection reads its version consistently meanwhile.
+//
+// Writing: the outermost write transaction is one new version made by a
+// StoreWriter: the connection is pointed at the writer's copy (keeping its
+// cache and statements when it showed the very file copied), changed,
+// committed, checked whole with quick_check (and with integrity_check before
+// the change when the store is not the file a writer of ours made last),
+// then published. Inside it,
+// nested transactions are savepoints, so that one failed call undoes only
+// itself. A change of several calls (ApplyAsOneChange) on a store that does
+// not exist yet begins its transaction at its first write, so that a change
+// that writes nothing creates nothing.
 #ifndef REGISTRY_STORE_H
 #define REGISTRY_STORE_H
 
@@ -15,9 +35,9 @@
 #include <string>
 
 #include "connection.h"
-#include "next_version.h"
 #include "registry.h"
 #include "store_files.h"
+#include "store_writer.h"
 
 namespace winreg {
 
@@ -52,41 +72,39 @@ class Store {
   sqlite3_stmt *Statement(const char *sql);
 
   // Transactions nest: inside an open one, Begin sets a savepoint that
-  // Commit releases and Rollback undoes, so one failed call inside a larger
-  // change undoes only itself. The outermost write is one new version of
-  // the file, on disk when Commit returns.
+  // Commit releases and Rollback undoes. The outermost write is one new
+  // version of the file, on disk when Commit returns.
   LONG Begin(bool write);
   LONG Commit();
   void Rollback();
 
   // A change of several calls. With a store to read, its transaction begins
-  // at once; without one, at its first write, so that a change that writes
-  // nothing creates nothing. `*levels_before` goes back to EndChange, which
-  // keeps or undoes what the change did.
+  // at once; without one, at its first write. `*levels_before` goes back to
+  // EndChange, which keeps or undoes what the change did.
   LONG BeginChange(int *levels_before);
   LONG EndChange(int levels_before, bool keep);
 
  private:
   explicit Store(std::string folder);
 
-  // The connection follows the file that now has the store's name.
-  LONG Refresh();
-  LONG OpenReader();
-  LONG OpenFileForReading(const Fd &folder, const Fd &file, const struct stat &info);
-  LONG OpenPrivateRollback(const Fd &file, const Fd &journal, const struct stat &info);
-  LONG OpenEmpty();
+  // Reading.
+  LONG Follow();
+  LONG OpenCurrent();
   LONG OpenOnFd(const Fd &file, bool immutable);
+  LONG OpenEmpty();
+  LONG Verify(bool writer);
+  LONG CreateSchema();
+  void LetGo();
 
+  // Writing.
   LONG BeginWrite();
   LONG BeginPendingChange();
   LONG CommitWrite();
+  LONG CheckIntegrity();
+  LONG CheckCopy();
   void DiscardWrite();
-  // Back to reading the store the write began from.
   void ReadSourceAgain();
 
-  LONG Verify(bool writer);
-  LONG CheckIntegrity();
-  LONG CreateSchema();
   LONG Exec(const char *sql);
 
   std::string folder_;
@@ -103,10 +121,10 @@ class Store {
   Connection db_;
   FileIdentity shown_;  // the file db_ shows; {} when there is none
   bool db_writes_ = false;  // db_ may be pointed at a new version to write it
-  std::unique_ptr<NextVersion> next_;  // while a write is open
-  sqlite3_int64 changes_before_ = 0;   // db_'s count when the write began
-  int open_levels_ = 0;                // transactions begun and not yet ended
-  bool change_pending_ = false;        // a change whose transaction waits for its first write
+  std::unique_ptr<StoreWriter> writer_;  // while a write is open
+  sqlite3_int64 changes_before_ = 0;     // db_'s count when the write began
+  int open_levels_ = 0;                  // transactions begun and not yet ended
+  bool change_pending_ = false;          // a change whose transaction waits for its first write
 };
 
 }  // namespace winreg

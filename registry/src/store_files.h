@@ -21,8 +21,6 @@ constexpr char kLockName[] = "HKEY_LOCAL_MACHINE.sqlite3.lock";
 constexpr char kNextName[] = "HKEY_LOCAL_MACHINE.sqlite3.new";
 // The version a writer replaces, kept linked until the change is durable.
 constexpr char kReplacedName[] = "HKEY_LOCAL_MACHINE.sqlite3.old";
-// Left by the rollback-journal design of earlier versions.
-constexpr char kLegacyJournalName[] = "HKEY_LOCAL_MACHINE.sqlite3-journal";
 
 constexpr mode_t kFolderMode = 0755;  // every user reads machine-wide settings
 constexpr mode_t kFileMode = 0644;
@@ -72,15 +70,17 @@ bool MayWrite(const struct stat &folder);
 bool MayCreate(const std::string &folder);
 
 // Opens `path` as the store's folder: no symbolic link, belonging to root or
-// to this process's user, writable by no one else. ERROR_FILE_NOT_FOUND when
-// it does not exist.
+// to this process's user, writable by no one else, and so every folder above
+// it, from `/` (a sticky one may be writable by others). ERROR_FILE_NOT_FOUND
+// when it does not exist.
 LONG OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info);
 // Opens `name` in that folder under the same rules, read-only; a plain file
 // only. ERROR_FILE_NOT_FOUND when it does not exist.
 LONG OpenTrustedFile(const Fd &folder, const std::string &folder_path, const char *name, Fd *file,
                      struct stat *info);
 
-// mkdir -p with the mode readers need, each new folder's name made durable.
+// mkdir -p with the mode readers need, each new folder checked as it is made
+// and its name made durable.
 LONG MakeFolders(const std::string &folder);
 LONG SyncFolder(const Fd &folder, const std::string &path);
 

@@ -1,4 +1,4 @@
-#include "next_version.h"
+#include "store_writer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "legacy_journal.h"
-
 namespace winreg {
 namespace {
 
 constexpr auto kLockWait = std::chrono::seconds(10);
 constexpr auto kLongestPause = std::chrono::milliseconds(10);
-
+// A folder sync that failed after the rename is tried again this often:
+// the change is visible already, and can no longer be taken back.
+constexpr int kFolderSyncAttempts = 3;
 constexpr size_t kSignatureSize = 128;  // always written whole, so never truncated
 
 // The store file a writer made last, as it stood when it became the store:
@@ -47,22 +47,23 @@ bool WriteSignature(const Fd &lock, const struct stat &info) {
   return pwrite(lock.get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
+
 }  // namespace
 
-NextVersion::~NextVersion() {
-  if (next_.is_open() && !current_made_) unlinkat(folder_.get(), kNextName, 0);
+StoreWriter::~StoreWriter() {
+  if (next_.is_open() && !published_) unlinkat(folder_.get(), kNextName, 0);
   if (lock_.is_open()) flock(lock_.get(), LOCK_UN);  // also for a child forked meanwhile
 }
 
-void NextVersion::Abandon() {
-  current_made_ = true;  // nothing to remove: the parent's
+void StoreWriter::Abandon() {
+  published_ = true;  // nothing to remove: the parent's
   folder_.Close();
   current_.Close();
   next_.Close();
   lock_.Close();  // the lock itself stays the parent's
 }
 
-LONG NextVersion::Start(const std::string &folder) {
+LONG StoreWriter::Start(const std::string &folder, const std::function<void()> &before_waiting) {
   folder_path_ = folder;
   next_path_ = PathOf(kNextName);
   struct stat folder_info;
@@ -73,12 +74,11 @@ LONG NextVersion::Start(const std::string &folder) {
   }
   if (result != ERROR_SUCCESS) return result;
   if (!MayWrite(folder_info)) return ERROR_ACCESS_DENIED;
-  result = TakeLock();
+  result = TakeLock(before_waiting);
   if (result != ERROR_SUCCESS) return result;
   // What a writer killed before it finished left behind.
   for (const char *leftover : {kNextName, kReplacedName}) unlinkat(folder_.get(), leftover, 0);
   result = OpenCurrent();
-  if (result == ERROR_SUCCESS && !fresh_) result = RecoverLegacyJournal();
   if (result == ERROR_SUCCESS) result = CreateNext();
   if (result == ERROR_SUCCESS && !fresh_) {
     result = CopyContents(current_.get(), next_.get(), next_path_);
@@ -89,7 +89,7 @@ LONG NextVersion::Start(const std::string &folder) {
   return result;
 }
 
-LONG NextVersion::OpenCurrentForReading(Fd *store) const {
+LONG StoreWriter::OpenCurrentForReading(Fd *store) const {
   struct stat info;
   const LONG result = OpenTrustedFile(folder_, folder_path_, kStoreName, store, &info);
   if (result != ERROR_SUCCESS) return result;
@@ -97,7 +97,7 @@ LONG NextVersion::OpenCurrentForReading(Fd *store) const {
   return IdentityOf(info) == identity() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
-LONG NextVersion::TakeLock() {
+LONG StoreWriter::TakeLock(const std::function<void()> &before_waiting) {
   const std::string path = PathOf(kLockName);
   lock_ = Fd(openat(folder_.get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!lock_.is_open()) return FailedOn(path, errno);
@@ -111,9 +111,12 @@ LONG NextVersion::TakeLock() {
   if ((info.st_mode & 077) != 0 && fchmod(lock_.get(), 0600) != 0) return FailedOn(path, errno);
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   auto pause = std::chrono::microseconds(100);
+  bool waited = false;
   while (flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return FailedOn(path, errno);
+    if (!waited && before_waiting) before_waiting();
+    waited = true;
     if (std::chrono::steady_clock::now() >= deadline) {
       lock_.Close();
       return Refuse(ERROR_BUSY, path, StoreProblemReason::kBusy);
@@ -124,7 +127,7 @@ LONG NextVersion::TakeLock() {
   return ERROR_SUCCESS;
 }
 
-LONG NextVersion::OpenCurrent() {
+LONG StoreWriter::OpenCurrent() {
   const LONG result = OpenTrustedFile(folder_, folder_path_, kStoreName, &current_, &current_info_);
   fresh_ = result == ERROR_FILE_NOT_FOUND || (result == ERROR_SUCCESS && current_info_.st_size == 0);
   if (result == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
@@ -133,42 +136,16 @@ LONG NextVersion::OpenCurrent() {
   return result;
 }
 
-// Rolled back once, by the first writer that finds it, into a version of its
-// own; only then does the journal go, so that a writer killed meanwhile
-// leaves it for the next one, which rolls the same pages back again.
-LONG NextVersion::RecoverLegacyJournal() {
-  Fd journal;
-  if (!FindLegacyJournal(folder_, folder_path_, &journal)) return ERROR_SUCCESS;
-  LONG result = RollBackInCopy(current_, journal, folder_, folder_path_, kNextName, &next_);
-  if (result == ERROR_SUCCESS) result = Replace();
-  if (result != ERROR_SUCCESS) return result;
-  // Made durable by the folder sync of the change that follows.
-  if (unlinkat(folder_.get(), kLegacyJournalName, 0) != 0 && errno != ENOENT) {
-    return FailedOn(PathOf(kLegacyJournalName), errno);
-  }
-  next_.Close();
-  return OpenCurrent();
-}
-
-LONG NextVersion::CreateNext() {
-  // 0600 until it is complete: no other user can open, and so lock, it meanwhile.
+LONG StoreWriter::CreateNext() {
+  // 0600 until it is complete: no other user can open, and so hold, it meanwhile.
   next_ = Fd(openat(folder_.get(), kNextName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0600));
   return next_.is_open() ? ERROR_SUCCESS : FailedOn(next_path_, errno);
 }
 
-LONG NextVersion::MakeCurrent() {
-  const LONG result = Replace();
-  if (result != ERROR_SUCCESS) return result;
-  current_made_ = true;
-  struct stat info;
-  if (fstat(next_.get(), &info) == 0) WriteSignature(lock_, info);
-  return ERROR_SUCCESS;
-}
-
 // The replaced file stays linked until the folder is synced: freeing a large
 // file's blocks inside the rename would hold up the change.
-LONG NextVersion::Replace() {
+LONG StoreWriter::Publish() {
   if (fchmod(next_.get(), kFileMode) != 0 || fsync(next_.get()) != 0) {
     return FailedOn(next_path_, errno);
   }
@@ -178,9 +155,23 @@ LONG NextVersion::Replace() {
     if (kept) unlinkat(folder_.get(), kReplacedName, 0);
     return result;
   }
-  const LONG result = SyncFolder(folder_, folder_path_);
+  published_ = true;
+  struct stat info;
+  if (fstat(next_.get(), &info) == 0) WriteSignature(lock_, info);
+  const LONG result = SyncFolderAfterRename();
   if (kept) unlinkat(folder_.get(), kReplacedName, 0);
   return result;
+}
+
+// Every reader sees the new version already: the change is made, and only
+// whether it outlives a power cut is in doubt.
+LONG StoreWriter::SyncFolderAfterRename() {
+  for (int attempt = 0; attempt < kFolderSyncAttempts; ++attempt) {
+    if (fsync(folder_.get()) == 0) return ERROR_SUCCESS;
+    if (errno == EBADF || errno == EINVAL) break;  // this descriptor cannot be synced at all
+  }
+  Refuse(ERROR_SUCCESS, PathOf(kStoreName), StoreProblemReason::kNotDurable);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace winreg
