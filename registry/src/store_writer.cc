@@ -15,8 +15,8 @@ namespace {
 
 constexpr auto kLockWait = std::chrono::seconds(10);
 constexpr auto kLongestPause = std::chrono::milliseconds(10);
-// A folder sync that failed after the rename is tried again this often:
-// the change is visible already, and can no longer be taken back.
+// An interrupted folder sync after the rename is tried again this often: the
+// change is visible already, and can no longer be taken back.
 constexpr int kFolderSyncAttempts = 3;
 constexpr size_t kSignatureSize = 128;  // always written whole, so never truncated
 
@@ -164,11 +164,14 @@ LONG StoreWriter::Publish() {
 }
 
 // Every reader sees the new version already: the change is made, and only
-// whether it outlives a power cut is in doubt.
+// whether it outlives a power cut is in doubt. An interrupted sync is tried
+// again. After any other failure a later sync that succeeds proves nothing:
+// Linux reports a failed write-back once, to one caller, and may have
+// dropped what it could not write.
 LONG StoreWriter::SyncFolderAfterRename() {
   for (int attempt = 0; attempt < kFolderSyncAttempts; ++attempt) {
     if (fsync(folder_.get()) == 0) return ERROR_SUCCESS;
-    if (errno == EBADF || errno == EINVAL) break;  // this descriptor cannot be synced at all
+    if (errno != EINTR) break;
   }
   Refuse(ERROR_SUCCESS, PathOf(kStoreName), StoreProblemReason::kNotDurable);
   return ERROR_SUCCESS;
