@@ -200,7 +200,6 @@ LONG Store::CommitWrite() {
   if (result == ERROR_SUCCESS && !changed) {
     ReadSourceAgain();
   } else {
-    if (result == ERROR_SUCCESS) result = CheckCopy();
     if (result == ERROR_SUCCESS) result = writer_->Publish();
     Fd store;
     if (result == ERROR_SUCCESS) result = writer_->OpenCurrentForReading(&store);
@@ -218,17 +217,6 @@ LONG Store::CommitWrite() {
 
 LONG Store::CheckIntegrity() {
   Query check(*this, "PRAGMA integrity_check");
-  const LONG result = check.Step();
-  if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
-  if (check.Bytes(0) == "ok") return ERROR_SUCCESS;
-  damaged_ = true;
-  return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
-}
-
-// Every page of the copy, as it will become the store: a page damaged on
-// the medium, copied with the rest, is found here and goes no further.
-LONG Store::CheckCopy() {
-  Query check(*this, "PRAGMA quick_check");
   const LONG result = check.Step();
   if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
   if (check.Bytes(0) == "ok") return ERROR_SUCCESS;

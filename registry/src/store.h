@@ -16,10 +16,9 @@
 //
 // Writing: the outermost write transaction is one new version made by a
 // StoreWriter: the connection is pointed at the writer's copy (keeping its
-// cache and statements when it showed the very file copied), changed,
-// committed, checked whole with quick_check (and with integrity_check before
-// the change when the store is not the file a writer of ours made last),
-// then published. Inside it,
+// cache and statements when it showed the very file copied), checked whole
+// with integrity_check when no writer of ours made the store, changed,
+// committed, then published. Inside it,
 // nested transactions are savepoints, so that one failed call undoes only
 // itself. A change of several calls (ApplyAsOneChange) on a store that does
 // not exist yet begins its transaction at its first write, so that a change
@@ -101,7 +100,6 @@ class Store {
   LONG BeginPendingChange();
   LONG CommitWrite();
   LONG CheckIntegrity();
-  LONG CheckCopy();
   void DiscardWrite();
   void ReadSourceAgain();
 

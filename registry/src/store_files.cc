@@ -45,22 +45,29 @@ std::string Parent(const std::string &path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Copies with read(2) and write(2), where the file systems cannot copy themselves.
-LONG CopyByReading(int from, int to, off_t offset, const std::string &to_path) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = pread(from, buffer, sizeof buffer, offset);
+constexpr size_t kCopyBuffer = 1 << 20;
+
+// pread(2) until `size` bytes or the end of the file; how many it read.
+ssize_t ReadFully(int fd, char *buffer, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return FailedOn(to_path, errno);
-    if (got == 0) return ERROR_SUCCESS;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = pwrite(to, buffer + done, static_cast<size_t>(got - done), offset + done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return FailedOn(to_path, errno);
-      done += put;
-    }
-    offset += got;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
   }
+  return static_cast<ssize_t>(done);
+}
+
+bool WriteFully(int fd, const char *buffer, size_t size, off_t offset) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t put = pwrite(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
 }
 
 constexpr int kMostLinksFollowed = 40;  // the kernel's own bound
@@ -304,19 +311,34 @@ LONG MakeFolders(const std::string &folder) {
   return ERROR_SUCCESS;
 }
 
-LONG CopyContents(int from, int to, const std::string &to_path) {
-  off_t in = 0;
-  off_t out = 0;
-  for (;;) {
-    const ssize_t copied = copy_file_range(from, &in, to, &out, 1 << 30, 0);
-    if (copied == 0) return ERROR_SUCCESS;
-    if (copied > 0) continue;
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
-      return CopyByReading(from, to, in, to_path);
+// Through this process rather than copy_file_range(2): every byte is read
+// for the sum anyway, and on ext4 the kernel's copy is a plain copy too.
+LONG CopyContents(int from, int to, const std::string &to_path, FileSum *sum) {
+  std::vector<char> buffer(kCopyBuffer);
+  for (off_t offset = 0;;) {
+    const ssize_t got = ReadFully(from, buffer.data(), buffer.size(), offset);
+    if (got < 0) return FailedOn(to_path, errno);
+    if (got == 0) return ERROR_SUCCESS;
+    sum->Add(buffer.data(), static_cast<size_t>(got));
+    if (!WriteFully(to, buffer.data(), static_cast<size_t>(got), offset)) {
+      return FailedOn(to_path, errno);
     }
-    return FailedOn(to_path, errno);
+    offset += got;
   }
+}
+
+LONG SumContents(int fd, const std::string &path, uint64_t *sum) {
+  std::vector<char> buffer(kCopyBuffer);
+  FileSum whole;
+  for (off_t offset = 0;;) {
+    const ssize_t got = ReadFully(fd, buffer.data(), buffer.size(), offset);
+    if (got < 0) return FailedOn(path, errno);
+    if (got == 0) break;
+    whole.Add(buffer.data(), static_cast<size_t>(got));
+    offset += got;
+  }
+  *sum = whole.Value();
+  return ERROR_SUCCESS;
 }
 
 }  // namespace winreg

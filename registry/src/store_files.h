@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "file_sum.h"
 #include "registry.h"
 #include "registry_store.h"
 
@@ -84,8 +85,10 @@ LONG OpenTrustedFile(const Fd &folder, const std::string &folder_path, const cha
 LONG MakeFolders(const std::string &folder);
 LONG SyncFolder(const Fd &folder, const std::string &path);
 
-// Copies the whole of `from` into the empty `to`.
-LONG CopyContents(int from, int to, const std::string &to_path);
+// Copies the whole of `from` into the empty `to`, adding its bytes to `sum`.
+LONG CopyContents(int from, int to, const std::string &to_path, FileSum *sum);
+// The FileSum of the whole file.
+LONG SumContents(int fd, const std::string &path, uint64_t *sum);
 
 }  // namespace winreg
 

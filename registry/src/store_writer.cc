@@ -18,35 +18,53 @@ constexpr auto kLongestPause = std::chrono::milliseconds(10);
 // An interrupted folder sync after the rename is tried again this often: the
 // change is visible already, and can no longer be taken back.
 constexpr int kFolderSyncAttempts = 3;
-constexpr size_t kSignatureSize = 128;  // always written whole, so never truncated
+constexpr size_t kRecordSize = 128;  // always written whole, so never truncated
 
 // The store file a writer made last, as it stood when it became the store:
 // any write to it since, or another file in its place, changes this.
-std::string Signature(const struct stat &info) {
-  char text[kSignatureSize + 1];
-  std::snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld",
+std::string FileText(const struct stat &info) {
+  char text[kRecordSize];
+  std::snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld sum=",
                 static_cast<unsigned long long>(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino),
                 static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
                 info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec),
                 info.st_ctim.tv_nsec);
-  std::string signature(text);
-  signature.resize(kSignatureSize - 1, ' ');
-  return signature + '\n';
+  return text;
 }
 
-std::string ReadSignature(const Fd &lock) {
-  char text[kSignatureSize];
-  const ssize_t got = pread(lock.get(), text, sizeof text, 0);
-  return got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
+std::string Record(const struct stat &info, uint64_t sum) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum));
+  std::string record = FileText(info) + hex;
+  record.resize(kRecordSize - 1, ' ');
+  return record + '\n';
 }
 
-// Only a shortcut past the check: when it is lost, the next writer checks.
-bool WriteSignature(const Fd &lock, const struct stat &info) {
-  const std::string text = Signature(info);
-  return pwrite(lock.get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+// Whether the lock file records `info` as the file a writer made last; its
+// sum then.
+bool Recorded(const Fd &lock, const struct stat &info, uint64_t *sum) {
+  char text[kRecordSize + 1];
+  const ssize_t got = pread(lock.get(), text, kRecordSize, 0);
+  if (got <= 0) return false;
+  text[got] = '\0';
+  const std::string file = FileText(info);
+  unsigned long long recorded = 0;
+  if (std::string(text).compare(0, file.size(), file) != 0 ||
+      std::sscanf(text + file.size(), "%16llx", &recorded) != 1) {
+    return false;
+  }
+  *sum = recorded;
+  return true;
 }
 
+// Only a shortcut past the whole check: when it is lost, the next writer checks.
+void WriteRecord(const Fd &lock, const struct stat &info, uint64_t sum) {
+  const std::string text = Record(info, sum);
+  if (pwrite(lock.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+    ftruncate(lock.get(), 0);
+  }
+}
 
 }  // namespace
 
@@ -80,8 +98,13 @@ LONG StoreWriter::Start(const std::string &folder, const std::function<void()> &
   for (const char *leftover : {kNextName, kReplacedName}) unlinkat(folder_.get(), leftover, 0);
   result = OpenCurrent();
   if (result == ERROR_SUCCESS) result = CreateNext();
+  FileSum copied;
   if (result == ERROR_SUCCESS && !fresh_) {
-    result = CopyContents(current_.get(), next_.get(), next_path_);
+    result = CopyContents(current_.get(), next_.get(), next_path_, &copied);
+  }
+  // Changed on the medium since a writer made and checked it.
+  if (result == ERROR_SUCCESS && known_sound_ && copied.Value() != recorded_sum_) {
+    result = Refuse(ERROR_BADDB, PathOf(kStoreName), StoreProblemReason::kDamaged);
   }
   if (result == ERROR_SUCCESS && fstat(next_.get(), &next_info_) != 0) {
     result = FailedOn(next_path_, errno);
@@ -132,7 +155,7 @@ LONG StoreWriter::OpenCurrent() {
   fresh_ = result == ERROR_FILE_NOT_FOUND || (result == ERROR_SUCCESS && current_info_.st_size == 0);
   if (result == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   known_sound_ = result == ERROR_SUCCESS && !fresh_ &&
-                 ReadSignature(lock_) == Signature(current_info_);
+                 Recorded(lock_, current_info_, &recorded_sum_);
   return result;
 }
 
@@ -146,6 +169,9 @@ LONG StoreWriter::CreateNext() {
 // The replaced file stays linked until the folder is synced: freeing a large
 // file's blocks inside the rename would hold up the change.
 LONG StoreWriter::Publish() {
+  uint64_t sum = 0;
+  const LONG summed = SumContents(next_.get(), next_path_, &sum);
+  if (summed != ERROR_SUCCESS) return summed;
   if (fchmod(next_.get(), kFileMode) != 0 || fsync(next_.get()) != 0) {
     return FailedOn(next_path_, errno);
   }
@@ -157,7 +183,7 @@ LONG StoreWriter::Publish() {
   }
   published_ = true;
   struct stat info;
-  if (fstat(next_.get(), &info) == 0) WriteSignature(lock_, info);
+  if (fstat(next_.get(), &info) == 0) WriteRecord(lock_, info, sum);
   const LONG result = SyncFolderAfterRename();
   if (kept) unlinkat(folder_.get(), kReplacedName, 0);
   return result;

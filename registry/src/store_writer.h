@@ -11,23 +11,27 @@
 //   every waiting writer would otherwise keep a whole copy's blocks.
 // - The next version is a new file, 0600 until complete, in the store's own
 //   folder, opened only from the folder's checked descriptor.
-// - It replaces the store only after SQLite found the whole copy sound
-//   (quick_check after the change; integrity_check first when the store is
-//   not the file a writer of this design made last): damage read from the
-//   medium is never carried into a new version.
+// - Damage read from the medium is never carried into a new version: the
+//   lock file records, for the version a writer made, its size, times and a
+//   sum of its bytes. A store that matches in size and times but not in its
+//   bytes is refused; one that does not match at all (no writer of ours made
+//   it) goes through integrity_check before it is changed.
 //
 // Steps, in this order:
-//   Start:   check the folder (make it when missing), take the lock, remove
-//            what a killed writer left, open the store, copy it to the next
-//            version;
-//   (the caller's connection changes the copy, then checks it whole)
-//   Publish: sync the copy, rename it over the store, sync the folder. The
-//            change is visible to every reader from the rename on.
+//   Start:   check the folders (make them when missing), take the lock,
+//            remove what a killed writer left, open the store, copy it to the
+//            next version and check the copy's sum against the record;
+//   (the caller's connection checks the copy whole when the record does not
+//   know the store, then changes it)
+//   Publish: sum the copy, sync it, rename it over the store, record it,
+//            sync the folder. The change is visible to every reader from the
+//            rename on.
 #ifndef REGISTRY_STORE_WRITER_H
 #define REGISTRY_STORE_WRITER_H
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -56,9 +60,8 @@ class StoreWriter {
   // There was no store: the copy is empty.
   bool fresh() const { return fresh_; }
   // The store is the very file a writer of this design made and checked
-  // last, by its size and times: integrity_check found it sound then. Only a
-  // shortcut past that check; damage that keeps them is found by the check
-  // of the copy.
+  // last (by its size and times, and its bytes by their sum, else Start
+  // fails): integrity_check found it sound then.
   bool known_sound() const { return known_sound_; }
 
   // Makes the checked copy the store. ERROR_SUCCESS once readers see it,
@@ -87,6 +90,7 @@ class StoreWriter {
   struct stat next_info_ = {};
   bool fresh_ = false;
   bool known_sound_ = false;
+  uint64_t recorded_sum_ = 0;  // the sum the writer that made the store recorded
   bool published_ = false;
 };
 
