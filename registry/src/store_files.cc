@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <optional>
@@ -45,7 +46,16 @@ std::string Parent(const std::string &path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-constexpr size_t kCopyBuffer = 1 << 20;
+constexpr size_t kLargestBuffer = 1 << 20;
+
+// Room to read `fd` in pieces: the whole file when it is small, as a store
+// of settings is.
+std::vector<char> BufferFor(int fd) {
+  struct stat info;
+  const size_t size = fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size)
+                                                                 : kLargestBuffer;
+  return std::vector<char>(std::min(size, kLargestBuffer));
+}
 
 // pread(2) until `size` bytes or the end of the file; how many it read.
 ssize_t ReadFully(int fd, char *buffer, size_t size, off_t offset) {
@@ -314,7 +324,7 @@ LONG MakeFolders(const std::string &folder) {
 // Through this process rather than copy_file_range(2): every byte is read
 // for the sum anyway, and on ext4 the kernel's copy is a plain copy too.
 LONG CopyContents(int from, int to, const std::string &to_path, FileSum *sum) {
-  std::vector<char> buffer(kCopyBuffer);
+  std::vector<char> buffer = BufferFor(from);
   for (off_t offset = 0;;) {
     const ssize_t got = ReadFully(from, buffer.data(), buffer.size(), offset);
     if (got < 0) return FailedOn(to_path, errno);
@@ -328,7 +338,7 @@ LONG CopyContents(int from, int to, const std::string &to_path, FileSum *sum) {
 }
 
 LONG SumContents(int fd, const std::string &path, uint64_t *sum) {
-  std::vector<char> buffer(kCopyBuffer);
+  std::vector<char> buffer = BufferFor(fd);
   FileSum whole;
   for (off_t offset = 0;;) {
     const ssize_t got = ReadFully(fd, buffer.data(), buffer.size(), offset);
