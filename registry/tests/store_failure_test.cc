@@ -42,14 +42,7 @@ using test_support::ReadFileBytes;
 using test_support::TempStore;
 
 LONG SetText(const std::string &text) {
-  HKEY key = nullptr;
-  LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, nullptr,
-                                REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
-  if (result != ERROR_SUCCESS) return result;
-  result = RegSetValueExA(key, "server", 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
-                          static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(key);
-  return result;
+  return test_support::StoreValue(kKey, "server", REG_SZ, text + '\0');
 }
 
 std::string Stored() {

@@ -44,14 +44,7 @@ struct Outcome {
 const BYTE *Bytes(const std::string &data) { return reinterpret_cast<const BYTE *>(data.data()); }
 
 LONG Store(const std::string &key, const std::string &name, const std::string &data) {
-  HKEY handle = nullptr;
-  LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr,
-                                REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &handle, nullptr);
-  if (result != ERROR_SUCCESS) return result;
-  result = RegSetValueExA(handle, name.c_str(), 0, REG_BINARY, Bytes(data),
-                          static_cast<DWORD>(data.size()));
-  const LONG closed = RegCloseKey(handle);
-  return result != ERROR_SUCCESS ? result : closed;
+  return test_support::StoreValue(key, name.c_str(), REG_BINARY, data);
 }
 
 Outcome Query(const std::string &key, const std::string &name) {
