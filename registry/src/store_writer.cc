@@ -58,12 +58,11 @@ bool Recorded(const Fd &lock, const struct stat &info, uint64_t *sum) {
   return true;
 }
 
-// Only a shortcut past the whole check: when it is lost, the next writer checks.
-void WriteRecord(const Fd &lock, const struct stat &info, uint64_t sum) {
+// Only a shortcut past the whole check: when it is lost, the next writer
+// checks, and a record cut short describes no file.
+bool WriteRecord(const Fd &lock, const struct stat &info, uint64_t sum) {
   const std::string text = Record(info, sum);
-  if (pwrite(lock.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-    ftruncate(lock.get(), 0);
-  }
+  return pwrite(lock.get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 }  // namespace
