@@ -14,15 +14,17 @@
 // folders, open the file, open a connection on its descriptor, check the
 // schema. A held connection reads its version consistently meanwhile.
 //
-// Writing: the outermost write transaction is one new version made by a
-// StoreWriter: the connection is pointed at the writer's copy (keeping its
-// cache and statements when it showed the very file copied), checked whole
-// with integrity_check when no writer of ours made the store, changed,
-// committed, then published. Inside it,
-// nested transactions are savepoints, so that one failed call undoes only
-// itself. A change of several calls (ApplyAsOneChange) on a store that does
-// not exist yet begins its transaction at its first write, so that a change
-// that writes nothing creates nothing.
+// Writing, steps: the outermost write transaction is one new version made
+// by a StoreWriter (lock, copy, compare the copy's sum). The connection lets
+// go of its version if the writer must wait, then is pointed at the copy,
+// keeping its cache and statements when it showed the very file copied; the
+// copy is checked whole with integrity_check when no writer of ours made the
+// store, changed, committed and published (sync, rename, sync). A write that
+// changed nothing leaves the store as it was.
+// Inside a write, nested transactions are savepoints, so that one failed
+// call undoes only itself. A change of several calls (ApplyAsOneChange) on a
+// store that does not exist yet begins its transaction at its first write,
+// so that a change that writes nothing creates nothing.
 #ifndef REGISTRY_STORE_H
 #define REGISTRY_STORE_H
 

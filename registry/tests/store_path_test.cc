@@ -136,6 +136,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenedWayToTheStore, testing::ValuesIn(kOpenedWa
                            return std::string(info.param.test_name);
                          });
 
+// The user who owns the folder above the store moves the store's folder away
+// and back while root writes: every write is refused, none is lost unseen,
+// and the store keeps its bytes.
+TEST(StoreFolderMovedAwayAndBack, EveryWriteIsRefusedAndTheStoreKeepsItsBytes) {
+  if (!test_support::CanDropPrivileges()) GTEST_SKIP() << "needs root, to race as nobody";
+  TempStore store;
+  ASSERT_EQ(SetServer("before"), ERROR_SUCCESS);
+  const std::string bytes = ReadFileBytes(store.file());
+  const mode_t mode = ModeOf(store.file());
+  const std::string parent = ParentOf(store.folder());
+  ASSERT_EQ(chown(parent.c_str(), kNobody, kNobody), 0);
+  const std::string away = parent + "/away";
+  int accepted = 0;
+  {
+    Attacker attacker([&] {
+      std::rename(store.folder().c_str(), away.c_str());
+      std::rename(away.c_str(), store.folder().c_str());
+    });
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (SetServer("after") == ERROR_SUCCESS) ++accepted;
+    }
+  }
+  EXPECT_EQ(accepted, 0);
+  std::rename(away.c_str(), store.folder().c_str());  // where the race left it
+  EXPECT_TRUE(ReadFileBytes(store.file()) == bytes) << "the store changed";
+  EXPECT_EQ(ModeOf(store.file()), mode);
+}
+
 // /tmp's kind of folder: anyone may make entries in it, no one may move
 // another's. The store below a folder of root's in it is used.
 TEST(StickyFolderOnTheWay, IsUsedWhenTheFolderBelowItIsRoots) {
