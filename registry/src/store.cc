@@ -63,6 +63,7 @@ std::string StoreFilePath() { return StoreFolder() + "/" + kStoreName; }
 std::shared_ptr<Store> Store::Open(const std::string &folder) {
   std::shared_ptr<Store> store(new Store(folder));
   store->health_ = store->Follow();
+  if (store->health_ != ERROR_SUCCESS) store->RememberProblem();
   return store;
 }
 
@@ -221,7 +222,9 @@ LONG Store::CheckIntegrity() {
   if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
   if (check.Bytes(0) == "ok") return ERROR_SUCCESS;
   damaged_ = true;
-  return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+  Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+  RememberProblem();
+  return ERROR_BADDB;
 }
 
 void Store::DiscardWrite() {
@@ -280,7 +283,9 @@ LONG Store::Check(int rc) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
       damaged_ = true;
-      return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+      Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+      RememberProblem();
+      return ERROR_BADDB;
     case SQLITE_FULL:
       return Refuse(ERROR_DISK_FULL, folder_, StoreProblemReason::kDiskFull);
     case SQLITE_IOERR:
@@ -310,6 +315,14 @@ sqlite3_stmt *Store::Statement(const char *sql) {
   return statement;
 }
 
+void Store::RememberProblem() { problem_ = LastStoreProblem(); }
+
+LONG Store::CheckHealth() {
+  const LONG result = health();
+  if (result != ERROR_SUCCESS && problem_) Refuse(result, problem_->path, problem_->reason);
+  return result;
+}
+
 LONG Store::Exec(const char *sql) { return Check(db_.Exec(sql)); }
 
 LONG Store::Begin(bool write) {
@@ -323,12 +336,13 @@ LONG Store::Begin(bool write) {
     if (result == ERROR_SUCCESS) ++open_levels_;
     return result;
   }
-  if (health() != ERROR_SUCCESS) return health();
+  if (health() != ERROR_SUCCESS) return CheckHealth();
   const LONG result = write ? BeginWrite() : Follow();
   if (result == ERROR_SUCCESS) {
     open_levels_ = 1;
   } else if (!write) {
     health_ = result;  // opened again by the next call
+    RememberProblem();
   }
   return result;
 }
@@ -360,7 +374,7 @@ LONG Store::BeginPendingChange() {
 
 LONG Store::BeginChange(int *levels_before) {
   if (open_levels_ == 0 && !change_pending_) {
-    if (health() != ERROR_SUCCESS) return health();
+    if (health() != ERROR_SUCCESS) return CheckHealth();
     const LONG result = Follow();
     if (result != ERROR_SUCCESS) return result;
     if (shown_ == FileIdentity{}) {

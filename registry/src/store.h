@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "connection.h"
@@ -58,6 +59,9 @@ class Store {
   pid_t owner() const { return owner_; }
   // ERROR_SUCCESS, or why nothing can be done with this store.
   LONG health() const { return damaged_ && open_levels_ == 0 ? ERROR_BADDB : health_; }
+  // health(), its reason recorded again for the call that asks: a later call
+  // on an unusable store tells why as the first one did.
+  LONG CheckHealth();
   // Whether this process may change the store: root, or the owner of a
   // store that is its own.
   bool writable() const { return writable_; }
@@ -96,6 +100,7 @@ class Store {
   LONG Verify(bool writer);
   LONG CreateSchema();
   void LetGo();
+  void RememberProblem();
 
   // Writing.
   LONG BeginWrite();
@@ -114,6 +119,7 @@ class Store {
   // SQLite found damage; inside a change this is told when the change ends,
   // so that the calls inside keep this store.
   bool damaged_ = false;
+  std::optional<StoreProblem> problem_;  // why health() is not ERROR_SUCCESS, when known
   bool writable_ = false;
   uint64_t generation_ = 0;
   // Reads, and writes while a write is open. A writer's connection stays

@@ -238,6 +238,30 @@ TEST(ProblemRecord, TellsOnlyOfTheLatestCall) {
   unlink(elsewhere.c_str());
 }
 
+// A store that became unusable under an open handle: every later call on the
+// handle tells why, not only the first.
+TEST(ProblemRecord, TellsTheStoresReasonAtEveryCallOnIt) {
+  TempStore store;
+  ASSERT_EQ(SetServer("sound"), ERROR_SUCCESS);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  // Another file in the store's place, in a folder anyone may now write.
+  const std::string copy = store.file() + ".copy";
+  ASSERT_EQ(std::system(("cp '" + store.file() + "' '" + copy + "'").c_str()), 0);
+  ASSERT_EQ(std::rename(copy.c_str(), store.file().c_str()), 0);
+  ASSERT_EQ(chmod(store.folder().c_str(), 0777), 0);
+  for (int call = 0; call < 2; ++call) {
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "server", nullptr, nullptr, nullptr, &size),
+              ERROR_ACCESS_DENIED);
+    const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
+    ASSERT_TRUE(problem.has_value()) << "call " << call;
+    EXPECT_EQ(problem->reason, StoreProblemReason::kWritableByOthers) << "call " << call;
+    EXPECT_EQ(problem->path, store.folder()) << "call " << call;
+  }
+  RegCloseKey(key);
+}
+
 // The documented size: 100,000 values in one key, 100,000 subkeys in another.
 constexpr int kDocumentedEntries = 100000;
 
