@@ -23,3 +23,13 @@ function(kest_gtest name)
   endif()
   gtest_discover_tests(${name} PROPERTIES ${properties})
 endfunction()
+
+# A console program of ours starts about as fast as a C program: loading the
+# shared libstdc++ adds about 1 ms to every start (an empty program: 2.3 ms
+# against 1.0 ms), as much as the durable change it makes. Not under the
+# sanitizers, whose runtime replaces the allocator.
+function(kest_console_program target)
+  if(NOT WIN32 AND NOT KEST_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

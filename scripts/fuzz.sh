@@ -23,6 +23,10 @@ mkdir -p "$corpus" "$findings"
 scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# Its memory grows to about 500 MB in minutes: AddressSanitizer's quarantine
+# of freed memory (256 MB) and its allocator's caches. With
+# ASAN_OPTIONS=quarantine_size_mb=0 a run stays under 80 MB, growing with the
+# corpus only.
 if ! TMPDIR=$scratch "$build/registry/fuzz/registry_fuzzer" \
   -max_total_time="$seconds" -max_len=2048 -timeout=20 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" registry/fuzz/corpus; then

@@ -20,7 +20,7 @@ run_suite() {  # build folder, then extra CMake options
 }
 
 echo "== Linux build"
-run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEST_BENCHMARKS=ON
 
 echo "== Linux build under AddressSanitizer and UndefinedBehaviorSanitizer"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKEST_SANITIZE=ON

@@ -22,6 +22,8 @@ enum class StoreProblemReason {
   kDiskFull,            // no free space or no free inode left for a new copy
   kBusy,                // another writer kept it longer than the wait
   kInputOutput,         // the system reported a read or write failure
+  kNotDurable,          // changed and seen by every reader, but the folder could not be
+                        // synced: the change may not survive a power cut
 };
 
 struct StoreProblem {
@@ -30,7 +32,8 @@ struct StoreProblem {
 };
 
 // What kept this thread's latest registry call from using the store, when
-// the store was the cause; nothing when it was not.
+// the store was the cause; nothing when it was not. After a call that
+// succeeded, kNotDurable when its change may not survive a power cut.
 std::optional<StoreProblem> LastStoreProblem();
 
 }  // namespace winreg

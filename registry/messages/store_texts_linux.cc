@@ -80,6 +80,9 @@ std::optional<std::string> StoreProblemText(RegistryIntent intent) {
       return "outro programa está alterando o registro há mais de 10 segundos; tente novamente";
     case StoreProblemReason::kInputOutput:
       return "falha de leitura ou gravação em " + path;
+    case StoreProblemReason::kNotDurable:
+      return "a alteração foi feita e todos já a veem, mas o sistema não confirmou a gravação "
+             "em disco de " + path + "; ela pode se perder numa queda de energia";
   }
   return "o registro não pôde usar " + path;
 }

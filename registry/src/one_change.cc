@@ -38,6 +38,7 @@ LONG ApplyAsOneChange(const std::function<LONG()> &change) {
   try {
     OpenKeys &keys = OpenKeys::Instance();
     std::lock_guard lock(keys.mutex());
+    ForgetStoreProblem();
     OpenKey root;
     LONG result = keys.Resolve(HKEY_LOCAL_MACHINE, &root);
     if (result != ERROR_SUCCESS) return result;

@@ -71,7 +71,7 @@ LONG OpenKeys::Resolve(HKEY handle, OpenKey *open) {
     }
     *open = found->second;
   }
-  return open->store->health();
+  return open->store->CheckHealth();
 }
 
 HKEY OpenKeys::Add(std::shared_ptr<Store> store, KeyId key, REGSAM access) {

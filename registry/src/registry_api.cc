@@ -26,10 +26,17 @@ constexpr bool kRead = false;
 constexpr bool kWrite = true;
 
 // Runs one API call under the process's lock; nothing is thrown past it.
+// A call that uses the store begins with an empty problem record, so that
+// the record tells of this call only. Closing a handle uses no store: the
+// record still tells of the call before, which a caller may read after
+// closing the key it used.
+enum class UsesStore { kYes, kNo };
+
 template <typename Call>
-LONG Guarded(Call call) noexcept {
+LONG Guarded(Call call, UsesStore uses_store = UsesStore::kYes) noexcept {
   try {
     std::lock_guard lock(OpenKeys::Instance().mutex());
+    if (uses_store == UsesStore::kYes) ForgetStoreProblem();
     return call(OpenKeys::Instance());
   } catch (const std::bad_alloc &) {
     return ERROR_NOT_ENOUGH_MEMORY;
@@ -240,7 +247,7 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSA
 }
 
 LONG WINAPI RegCloseKey(HKEY hKey) {
-  return Guarded([&](OpenKeys &keys) { return keys.Close(hKey); });
+  return Guarded([&](OpenKeys &keys) { return keys.Close(hKey); }, UsesStore::kNo);
 }
 
 LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "fd_vfs.h"
-#include "legacy_journal.h"
 #include "query.h"
 #include "registry_store.h"
 
@@ -52,21 +51,6 @@ constexpr char kEmptyProbe[] =
     " (SELECT user_version FROM pragma_user_version),"
     " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'key_values'))";
 
-// A folder of this process's own, for what no one else may see: in TMPDIR,
-// or in /tmp when that is not this user's to write.
-bool MakePrivateFolder(std::string *path, Fd *folder) {
-  const char *tmp = std::getenv("TMPDIR");
-  for (const std::string &parent : {std::string(tmp != nullptr ? tmp : ""), std::string("/tmp")}) {
-    if (parent.empty()) continue;
-    std::string pattern = parent + "/winreg-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) continue;
-    *path = pattern;
-    *folder = Fd(open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return folder->is_open();
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string StoreFolder() {
@@ -77,9 +61,9 @@ std::string StoreFolder() {
 std::string StoreFilePath() { return StoreFolder() + "/" + kStoreName; }
 
 std::shared_ptr<Store> Store::Open(const std::string &folder) {
-  ForgetStoreProblem();
   std::shared_ptr<Store> store(new Store(folder));
-  store->health_ = store->Refresh();
+  store->health_ = store->Follow();
+  if (store->health_ != ERROR_SUCCESS) store->RememberProblem();
   return store;
 }
 
@@ -90,26 +74,26 @@ Store::~Store() = default;
 
 void Store::Abandon() {
   db_.Abandon();
-  if (next_ != nullptr) next_->Abandon();
-  next_.reset();
+  if (writer_ != nullptr) writer_->Abandon();
+  writer_.reset();
   open_levels_ = 0;
   health_ = ERROR_INVALID_HANDLE;
 }
 
 // One stat(2) when nothing changed; the file is opened again when another
 // one has taken its name.
-LONG Store::Refresh() {
+LONG Store::Follow() {
   struct stat info;
   const FileIdentity now = lstat(file_.c_str(), &info) == 0 ? IdentityOf(info)
                            : errno == ENOENT                ? FileIdentity{}
                                                             : FileIdentity{0, 1};  // unknown
   if (db_.is_open() && now == shown_) return ERROR_SUCCESS;
-  const LONG result = OpenReader();
+  const LONG result = OpenCurrent();
   if (result != ERROR_SUCCESS) db_.Close();
   return result;
 }
 
-LONG Store::OpenReader() {
+LONG Store::OpenCurrent() {
   db_.Close();
   shown_ = {};
   Fd folder;
@@ -131,45 +115,26 @@ LONG Store::OpenReader() {
     shown_ = IdentityOf(info);
     return result;
   }
-  return OpenFileForReading(folder, file, info);
-}
-
-LONG Store::OpenFileForReading(const Fd &folder, const Fd &file, const struct stat &info) {
-  Fd journal;
-  if (FindLegacyJournal(folder, folder_, &journal)) {
-    if (!writable_) return OpenPrivateRollback(file, journal, info);
-    NextVersion recovery;  // rolls the journal back, once, for every reader after
-    const LONG result = recovery.Start(folder_);
-    return result == ERROR_SUCCESS ? OpenReader() : result;
-  }
   // A process that may write reads through the connection it will write with.
-  const LONG result = OpenOnFd(file, !writable_);
+  result = OpenOnFd(file, !writable_);
   if (result != ERROR_SUCCESS) return result;
   shown_ = IdentityOf(info);
   return Verify(/*writer=*/false);
 }
 
-// A reader who may not write cannot roll the journal back for everyone: it
-// rolls it back in a copy of its own, which it alone reads.
-LONG Store::OpenPrivateRollback(const Fd &file, const Fd &journal, const struct stat &info) {
-  std::string path;
-  Fd folder;
-  if (!MakePrivateFolder(&path, &folder)) return FailedOn(file_, errno);
-  Fd copy;
-  LONG result = RollBackInCopy(file, journal, folder, path, kStoreName, &copy);
-  if (result == ERROR_SUCCESS) result = OpenOnFd(copy, /*immutable=*/true);
-  unlinkat(folder.get(), kStoreName, 0);  // the connection keeps it open
-  rmdir(path.c_str());
-  if (result != ERROR_SUCCESS) return result;
-  shown_ = IdentityOf(info);
-  return Verify(/*writer=*/false);
+// Another writer holds the lock: this one lets go of the version it read,
+// so that no waiting writer keeps an old copy's blocks allocated.
+void Store::LetGo() {
+  db_.Close();
+  shown_ = {};
 }
 
-// SQLite reads the very file the checks passed. A connection that may write
-// keeps its journal in memory and syncs nothing (the VFS's sync does
-// nothing: the whole file is synced once, before it becomes the store). Its
-// file never changes but through it, another version being another file, so
-// SQLite need not look at it again before each statement.
+// SQLite reads the very file the checks passed, and sorts in memory: the
+// VFS opens no temporary file. A connection that may write keeps its journal
+// in memory and syncs nothing (the VFS's sync does nothing: the whole file is
+// synced once, before it becomes the store). Its file never changes but
+// through it, another version being another file, so SQLite need not look at
+// it again before each statement.
 LONG Store::OpenOnFd(const Fd &file, bool immutable) {
   const char *vfs = FdVfs();
   if (vfs == nullptr) return ERROR_REGISTRY_IO_FAILED;
@@ -182,7 +147,7 @@ LONG Store::OpenOnFd(const Fd &file, bool immutable) {
   // A damaged or foreign file must not be able to run anything.
   sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  return Exec(immutable ? "PRAGMA cell_size_check = ON"
+  return Exec(immutable ? "PRAGMA cell_size_check = ON; PRAGMA temp_store = MEMORY"
                         : "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cell_size_check = ON;"
                           " PRAGMA journal_mode = MEMORY; PRAGMA temp_store = MEMORY");
 }
@@ -201,23 +166,23 @@ LONG Store::OpenEmpty() {
 // cache and statements still true of it; any other starts afresh on it.
 LONG Store::BeginWrite() {
   if (!writable_) return ERROR_ACCESS_DENIED;
-  next_ = std::make_unique<NextVersion>();
-  LONG result = next_->Start(folder_);
+  writer_ = std::make_unique<StoreWriter>();
+  LONG result = writer_->Start(folder_, [this] { LetGo(); });
   if (result != ERROR_SUCCESS) {
-    next_.reset();
+    writer_.reset();
     return result;
   }
-  const bool same_file = db_.is_open() && db_writes_ && !next_->fresh() &&
-                         shown_ == next_->source_identity() &&
-                         SwapDatabaseFd(db_.db(), next_->next().get());
+  const bool same_file = db_.is_open() && db_writes_ && !writer_->fresh() &&
+                         shown_ == writer_->source_identity() &&
+                         SwapDatabaseFd(db_.db(), writer_->next().get());
   if (!same_file) {
     shown_ = {};
-    result = OpenOnFd(next_->next(), /*immutable=*/false);
+    result = OpenOnFd(writer_->next(), /*immutable=*/false);
   }
   if (result == ERROR_SUCCESS) result = Exec("BEGIN");
   if (result == ERROR_SUCCESS && !same_file) result = Verify(/*writer=*/true);
-  // A file no writer of ours made and checked is checked whole before it is written.
-  if (result == ERROR_SUCCESS && !next_->fresh() && !next_->known_sound()) {
+  // A file no writer of ours made is checked whole before it is changed.
+  if (result == ERROR_SUCCESS && !writer_->fresh() && !writer_->known_sound()) {
     result = CheckIntegrity();
   }
   if (result == ERROR_SUCCESS) {
@@ -236,19 +201,30 @@ LONG Store::CommitWrite() {
   if (result == ERROR_SUCCESS && !changed) {
     ReadSourceAgain();
   } else {
-    if (result == ERROR_SUCCESS) result = next_->MakeCurrent();
+    if (result == ERROR_SUCCESS) result = writer_->Publish();
     Fd store;
-    if (result == ERROR_SUCCESS) result = next_->OpenCurrentForReading(&store);
+    if (result == ERROR_SUCCESS) result = writer_->OpenCurrentForReading(&store);
     if (result == ERROR_SUCCESS && SwapDatabaseFd(db_.db(), store.get())) {
-      shown_ = next_->identity();
+      shown_ = writer_->identity();
     } else {
       db_.Close();
       shown_ = {};
     }
   }
-  next_.reset();
+  writer_.reset();
   ++generation_;
   return result;
+}
+
+LONG Store::CheckIntegrity() {
+  Query check(*this, "PRAGMA integrity_check");
+  const LONG result = check.Step();
+  if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
+  if (check.Bytes(0) == "ok") return ERROR_SUCCESS;
+  damaged_ = true;
+  Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+  RememberProblem();
+  return ERROR_BADDB;
 }
 
 void Store::DiscardWrite() {
@@ -256,7 +232,7 @@ void Store::DiscardWrite() {
     db_.Close();
   }
   ReadSourceAgain();
-  next_.reset();
+  writer_.reset();
   ++generation_;
 }
 
@@ -264,8 +240,8 @@ void Store::DiscardWrite() {
 // store itself, or starts afresh when it cannot.
 void Store::ReadSourceAgain() {
   const bool back = db_.is_open() && !damaged_ && shown_ != FileIdentity{} &&
-                    shown_ == next_->source_identity() &&
-                    SwapDatabaseFd(db_.db(), next_->source().get());
+                    shown_ == writer_->source_identity() &&
+                    SwapDatabaseFd(db_.db(), writer_->source().get());
   if (!back) {
     db_.Close();
     shown_ = {};
@@ -290,15 +266,6 @@ LONG Store::Verify(bool writer) {
   return ours ? ERROR_SUCCESS : Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
 }
 
-LONG Store::CheckIntegrity() {
-  Query check(*this, "PRAGMA integrity_check");
-  const LONG result = check.Step();
-  if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
-  if (check.Bytes(0) == "ok") return ERROR_SUCCESS;
-  damaged_ = true;
-  return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
-}
-
 LONG Store::CreateSchema() {
   for (const char *statement : kSchema) {
     const LONG result = Query(*this, statement).Run();
@@ -316,13 +283,15 @@ LONG Store::Check(int rc) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
       damaged_ = true;
-      return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+      Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+      RememberProblem();
+      return ERROR_BADDB;
     case SQLITE_FULL:
       return Refuse(ERROR_DISK_FULL, folder_, StoreProblemReason::kDiskFull);
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN: {
       const int error = db_.is_open() ? sqlite3_system_errno(db_.db()) : 0;
-      return FailedOn(next_ != nullptr ? next_->path() : file_, error != 0 ? error : EIO);
+      return FailedOn(writer_ != nullptr ? writer_->path() : file_, error != 0 ? error : EIO);
     }
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -346,6 +315,14 @@ sqlite3_stmt *Store::Statement(const char *sql) {
   return statement;
 }
 
+void Store::RememberProblem() { problem_ = LastStoreProblem(); }
+
+LONG Store::CheckHealth() {
+  const LONG result = health();
+  if (result != ERROR_SUCCESS && problem_) Refuse(result, problem_->path, problem_->reason);
+  return result;
+}
+
 LONG Store::Exec(const char *sql) { return Check(db_.Exec(sql)); }
 
 LONG Store::Begin(bool write) {
@@ -359,13 +336,13 @@ LONG Store::Begin(bool write) {
     if (result == ERROR_SUCCESS) ++open_levels_;
     return result;
   }
-  ForgetStoreProblem();
-  if (health() != ERROR_SUCCESS) return health();
-  const LONG result = write ? BeginWrite() : Refresh();
+  if (health() != ERROR_SUCCESS) return CheckHealth();
+  const LONG result = write ? BeginWrite() : Follow();
   if (result == ERROR_SUCCESS) {
     open_levels_ = 1;
   } else if (!write) {
     health_ = result;  // opened again by the next call
+    RememberProblem();
   }
   return result;
 }
@@ -378,11 +355,11 @@ LONG Store::Commit() {
       return result;
     }
     --open_levels_;
-    if (next_ != nullptr) ++generation_;
+    if (writer_ != nullptr) ++generation_;
     return ERROR_SUCCESS;
   }
   open_levels_ = 0;
-  if (next_ == nullptr) return damaged_ ? ERROR_BADDB : ERROR_SUCCESS;
+  if (writer_ == nullptr) return damaged_ ? ERROR_BADDB : ERROR_SUCCESS;
   if (damaged_) {
     DiscardWrite();
     return ERROR_BADDB;
@@ -397,9 +374,8 @@ LONG Store::BeginPendingChange() {
 
 LONG Store::BeginChange(int *levels_before) {
   if (open_levels_ == 0 && !change_pending_) {
-    ForgetStoreProblem();
-    if (health() != ERROR_SUCCESS) return health();
-    const LONG result = Refresh();
+    if (health() != ERROR_SUCCESS) return CheckHealth();
+    const LONG result = Follow();
     if (result != ERROR_SUCCESS) return result;
     if (shown_ == FileIdentity{}) {
       *levels_before = 0;
@@ -427,11 +403,11 @@ void Store::Rollback() {
   if (open_levels_ > 1) {
     Exec("ROLLBACK TO level; RELEASE level");
     --open_levels_;
-    if (next_ != nullptr) ++generation_;
+    if (writer_ != nullptr) ++generation_;
     return;
   }
   open_levels_ = 0;
-  if (next_ != nullptr) DiscardWrite();
+  if (writer_ != nullptr) DiscardWrite();
 }
 
 }  // namespace winreg

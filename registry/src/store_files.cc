@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace winreg {
 namespace {
@@ -42,22 +46,160 @@ std::string Parent(const std::string &path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Copies with read(2) and write(2), where the file systems cannot copy themselves.
-LONG CopyByReading(int from, int to, off_t offset, const std::string &to_path) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = pread(from, buffer, sizeof buffer, offset);
+constexpr size_t kLargestBuffer = 1 << 20;
+
+// Room to read `fd` in pieces: the whole file when it is small, as a store
+// of settings is.
+std::vector<char> BufferFor(int fd) {
+  struct stat info;
+  const size_t size = fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size)
+                                                                 : kLargestBuffer;
+  return std::vector<char>(std::min(size, kLargestBuffer));
+}
+
+// pread(2) until `size` bytes or the end of the file; how many it read.
+ssize_t ReadFully(int fd, char *buffer, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return FailedOn(to_path, errno);
-    if (got == 0) return ERROR_SUCCESS;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = pwrite(to, buffer + done, static_cast<size_t>(got - done), offset + done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return FailedOn(to_path, errno);
-      done += put;
-    }
-    offset += got;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
   }
+  return static_cast<ssize_t>(done);
+}
+
+bool WriteFully(int fd, const char *buffer, size_t size, off_t offset) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t put = pwrite(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+constexpr int kMostLinksFollowed = 40;  // the kernel's own bound
+
+std::string Child(const std::string &folder, const std::string &name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The names of `path`'s folders, made absolute from the working folder.
+std::vector<std::string> Components(const std::string &path) {
+  std::string absolute = path;
+  if (absolute.empty() || absolute[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) != nullptr) absolute = std::string(cwd) + "/" + path;
+  }
+  std::vector<std::string> names;
+  for (size_t start = 0; start < absolute.size();) {
+    size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    std::string name = absolute.substr(start, end - start);
+    if (!name.empty() && name != ".") names.push_back(std::move(name));
+    start = end + 1;
+  }
+  return names;
+}
+
+// Opens the folder `name` in `above` without following a link and checks it
+// on its descriptor. A folder others may write is allowed only above the
+// store's own and only when sticky: then no one else can take away or rename
+// the folder below it, which must belong to root or this user in turn.
+LONG OpenChecked(const Fd &above, const std::string &name, const std::string &path, bool last,
+                 Fd *folder, struct stat *info) {
+  Fd opened(openat(above.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!opened.is_open()) {
+    const int error = errno;
+    struct stat entry;
+    if ((error == ENOTDIR || error == ELOOP) &&
+        fstatat(above.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(entry.st_mode)) {
+      return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kSymbolicLink);
+    }
+    // A folder that is something else holds no store to call damaged.
+    return FailedToOpen(path, error, ERROR_REGISTRY_IO_FAILED);
+  }
+  if (fstat(opened.get(), info) != 0) return FailedOn(path, errno);
+  if (!OwnedByUs(*info)) return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kOtherOwner);
+  const bool sticky = (info->st_mode & S_ISVTX) != 0;
+  if (WritableByOthers(*info) && (last || !sticky)) {
+    return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kWritableByOthers);
+  }
+  *folder = std::move(opened);
+  return ERROR_SUCCESS;
+}
+
+// How far a path's folders exist, each checked from `/` down.
+struct FolderWalk {
+  Fd reached;  // the deepest folder that exists
+  struct stat reached_info = {};
+  std::string reached_path;
+  std::vector<std::string> missing;  // the names below it that do not exist yet
+};
+
+// The link `name` in the checked folder `above`, when it belongs to root or
+// this user (a link of anyone else's is refused when opened); its target.
+bool TrustedLink(const Fd &above, const std::string &name, std::string *target) {
+  struct stat entry;
+  if (fstatat(above.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISLNK(entry.st_mode) || !OwnedByUs(entry)) {
+    return false;
+  }
+  char text[PATH_MAX];
+  const ssize_t length = readlinkat(above.get(), name.c_str(), text, sizeof text - 1);
+  if (length <= 0) return false;
+  target->assign(text, static_cast<size_t>(length));
+  return true;
+}
+
+// StrictModes on the whole path: every folder from `/` down is checked on
+// its own descriptor, opened from the one above. A trusted link on the way
+// (not the store's folder itself) is followed, its target checked from `/`.
+LONG WalkFolders(const std::string &path, FolderWalk *walk) {
+  std::vector<std::string> names = Components(path);
+  for (int links = 0; links <= kMostLinksFollowed; ++links) {
+    walk->reached = Fd(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    walk->reached_path = "/";
+    walk->missing.clear();
+    if (!walk->reached.is_open() || fstat(walk->reached.get(), &walk->reached_info) != 0) {
+      return FailedOn("/", errno);
+    }
+    if (!OwnedByUs(walk->reached_info) || WritableByOthers(walk->reached_info)) {
+      return CheckOwnerAndMode(walk->reached_info, "/");
+    }
+    size_t i = 0;
+    std::string target;
+    for (; i < names.size(); ++i) {
+      const bool last = i + 1 == names.size();
+      const std::string here = Child(walk->reached_path, names[i]);
+      if (!last && TrustedLink(walk->reached, names[i], &target)) break;
+      Fd next;
+      struct stat info;
+      LONG result = OpenChecked(walk->reached, names[i], here, last, &next, &info);
+      // A file on the way: the store's folder is what cannot be a folder.
+      if (result == ERROR_REGISTRY_IO_FAILED && !last && LastStoreProblem() &&
+          LastStoreProblem()->reason == StoreProblemReason::kWrongKind) {
+        result = Refuse(result, path, StoreProblemReason::kWrongKind);
+      }
+      if (result == ERROR_FILE_NOT_FOUND) {
+        walk->missing.assign(names.begin() + static_cast<long>(i), names.end());
+        return ERROR_SUCCESS;
+      }
+      if (result != ERROR_SUCCESS) return result;
+      walk->reached = std::move(next);
+      walk->reached_info = info;
+      walk->reached_path = here;
+    }
+    if (i == names.size()) return ERROR_SUCCESS;
+    std::vector<std::string> resolved =
+        Components(target[0] == '/' ? target : walk->reached_path + "/" + target);
+    resolved.insert(resolved.end(), names.begin() + static_cast<long>(i) + 1, names.end());
+    names = std::move(resolved);
+  }
+  return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kSymbolicLink);
 }
 
 }  // namespace
@@ -123,20 +265,12 @@ bool MayCreate(const std::string &folder) {
 }
 
 LONG OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info) {
-  Fd opened(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!opened.is_open()) {
-    const int error = errno;
-    struct stat entry;
-    if (error == ENOTDIR && lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-      return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kSymbolicLink);
-    }
-    // A folder that is something else holds no store to call damaged.
-    return FailedToOpen(path, error, ERROR_REGISTRY_IO_FAILED);
-  }
-  if (fstat(opened.get(), info) != 0) return FailedOn(path, errno);
-  const LONG result = CheckOwnerAndMode(*info, path);
+  FolderWalk walk;
+  const LONG result = WalkFolders(path, &walk);
   if (result != ERROR_SUCCESS) return result;
-  *folder = std::move(opened);
+  if (!walk.missing.empty()) return ERROR_FILE_NOT_FOUND;
+  *folder = std::move(walk.reached);
+  *info = walk.reached_info;
   return ERROR_SUCCESS;
 }
 
@@ -158,39 +292,63 @@ LONG SyncFolder(const Fd &folder, const std::string &path) {
   return fsync(folder.get()) == 0 ? ERROR_SUCCESS : FailedOn(path, errno);
 }
 
-// A '/' first in the path is the root, not a separator; any later one is.
+// Each missing folder is made, then opened without following a link and
+// checked on its descriptor, from the checked folder above it: a name swapped
+// meanwhile is refused, never chmod-ed.
 LONG MakeFolders(const std::string &folder) {
-  for (size_t end = 0; end != std::string::npos;) {
-    end = folder.find('/', end + 1);
-    const std::string prefix = folder.substr(0, end);
-    if (mkdir(prefix.c_str(), kFolderMode) != 0) {
-      if (errno == EEXIST) continue;
-      return FailedOn(prefix, errno);
+  FolderWalk walk;
+  LONG result = WalkFolders(folder, &walk);
+  if (result != ERROR_SUCCESS) return result;
+  std::string path = walk.reached_path;
+  for (const std::string &name : walk.missing) {
+    path = Child(path, name);
+    if (mkdirat(walk.reached.get(), name.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+      return FailedOn(path, errno);
     }
-    // Whatever the umask: readers need it.
-    if (chmod(prefix.c_str(), kFolderMode) != 0) return FailedOn(prefix, errno);
-    const std::string parent = Parent(prefix);
-    Fd above(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!above.is_open()) return FailedOn(parent, errno);
-    const LONG result = SyncFolder(above, parent);
+    Fd made;
+    struct stat info;
+    result = OpenChecked(walk.reached, name, path, /*last=*/true, &made, &info);
     if (result != ERROR_SUCCESS) return result;
+    // Whatever the umask: readers need it.
+    if ((info.st_mode & 07777) != kFolderMode && fchmod(made.get(), kFolderMode) != 0) {
+      return FailedOn(path, errno);
+    }
+    result = SyncFolder(walk.reached, walk.reached_path);
+    if (result != ERROR_SUCCESS) return result;
+    walk.reached = std::move(made);
+    walk.reached_path = path;
   }
   return ERROR_SUCCESS;
 }
 
-LONG CopyContents(int from, int to, const std::string &to_path) {
-  off_t in = 0;
-  off_t out = 0;
-  for (;;) {
-    const ssize_t copied = copy_file_range(from, &in, to, &out, 1 << 30, 0);
-    if (copied == 0) return ERROR_SUCCESS;
-    if (copied > 0) continue;
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
-      return CopyByReading(from, to, in, to_path);
+// Through this process rather than copy_file_range(2): every byte is read
+// for the sum anyway, and on ext4 the kernel's copy is a plain copy too.
+LONG CopyContents(int from, int to, const std::string &to_path, FileSum *sum) {
+  std::vector<char> buffer = BufferFor(from);
+  for (off_t offset = 0;;) {
+    const ssize_t got = ReadFully(from, buffer.data(), buffer.size(), offset);
+    if (got < 0) return FailedOn(to_path, errno);
+    if (got == 0) return ERROR_SUCCESS;
+    sum->Add(buffer.data(), static_cast<size_t>(got));
+    if (!WriteFully(to, buffer.data(), static_cast<size_t>(got), offset)) {
+      return FailedOn(to_path, errno);
     }
-    return FailedOn(to_path, errno);
+    offset += got;
   }
+}
+
+LONG SumContents(int fd, const std::string &path, uint64_t *sum) {
+  std::vector<char> buffer = BufferFor(fd);
+  FileSum whole;
+  for (off_t offset = 0;;) {
+    const ssize_t got = ReadFully(fd, buffer.data(), buffer.size(), offset);
+    if (got < 0) return FailedOn(path, errno);
+    if (got == 0) break;
+    whole.Add(buffer.data(), static_cast<size_t>(got));
+    offset += got;
+  }
+  *sum = whole.Value();
+  return ERROR_SUCCESS;
 }
 
 }  // namespace winreg

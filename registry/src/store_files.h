@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "file_sum.h"
 #include "registry.h"
 #include "registry_store.h"
 
@@ -21,8 +22,6 @@ constexpr char kLockName[] = "HKEY_LOCAL_MACHINE.sqlite3.lock";
 constexpr char kNextName[] = "HKEY_LOCAL_MACHINE.sqlite3.new";
 // The version a writer replaces, kept linked until the change is durable.
 constexpr char kReplacedName[] = "HKEY_LOCAL_MACHINE.sqlite3.old";
-// Left by the rollback-journal design of earlier versions.
-constexpr char kLegacyJournalName[] = "HKEY_LOCAL_MACHINE.sqlite3-journal";
 
 constexpr mode_t kFolderMode = 0755;  // every user reads machine-wide settings
 constexpr mode_t kFileMode = 0644;
@@ -72,20 +71,24 @@ bool MayWrite(const struct stat &folder);
 bool MayCreate(const std::string &folder);
 
 // Opens `path` as the store's folder: no symbolic link, belonging to root or
-// to this process's user, writable by no one else. ERROR_FILE_NOT_FOUND when
-// it does not exist.
+// to this process's user, writable by no one else, and so every folder above
+// it, from `/` (a sticky one may be writable by others). ERROR_FILE_NOT_FOUND
+// when it does not exist.
 LONG OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info);
 // Opens `name` in that folder under the same rules, read-only; a plain file
 // only. ERROR_FILE_NOT_FOUND when it does not exist.
 LONG OpenTrustedFile(const Fd &folder, const std::string &folder_path, const char *name, Fd *file,
                      struct stat *info);
 
-// mkdir -p with the mode readers need, each new folder's name made durable.
+// mkdir -p with the mode readers need, each new folder checked as it is made
+// and its name made durable.
 LONG MakeFolders(const std::string &folder);
 LONG SyncFolder(const Fd &folder, const std::string &path);
 
-// Copies the whole of `from` into the empty `to`.
-LONG CopyContents(int from, int to, const std::string &to_path);
+// Copies the whole of `from` into the empty `to`, adding its bytes to `sum`.
+LONG CopyContents(int from, int to, const std::string &to_path, FileSum *sum);
+// The FileSum of the whole file.
+LONG SumContents(int fd, const std::string &path, uint64_t *sum);
 
 }  // namespace winreg
 

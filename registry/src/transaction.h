@@ -10,7 +10,7 @@ class Transaction {
  public:
   Transaction(Store &store, bool write)
       : store_(store),
-        result_(store.health() != ERROR_SUCCESS ? store.health() : store.Begin(write)) {}
+        result_(store.health() != ERROR_SUCCESS ? store.CheckHealth() : store.Begin(write)) {}
   ~Transaction() {
     if (!committed_ && result_ == ERROR_SUCCESS) store_.Rollback();
   }

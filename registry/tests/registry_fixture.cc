@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -21,18 +18,6 @@ std::string CaseName() {
   const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
   return std::string(info->test_suite_name()) + "." + info->name();
 }
-
-#ifndef _WIN32
-std::string MakeTemporaryFolder() {
-  namespace fs = std::filesystem;
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path folder = fs::temp_directory_path() / ("winreg-api-" + std::to_string(random()));
-    if (fs::create_directory(folder)) return folder.string();
-  }
-  throw std::runtime_error("no temporary folder for the store");
-}
-#endif
 
 std::vector<std::string> EnumeratedNames(HKEY key, bool values) {
   std::vector<std::string> names;
@@ -77,10 +62,6 @@ HKEY KeyHandle::release() {
 }
 
 Sandbox::Sandbox() : path_(std::string(kTestsKey) + "\\" + CaseName()) {
-#ifndef _WIN32
-  folder_ = MakeTemporaryFolder();
-  setenv("WINREG_DIR", folder_.c_str(), 1);
-#endif
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, path_.c_str());  // left behind by a run that was killed
   DWORD disposition = 0;
   const LONG result = CreateKey(HKEY_LOCAL_MACHINE, path_.c_str(), &base_, &disposition);
@@ -93,11 +74,6 @@ Sandbox::~Sandbox() {
   base_.out();
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, path_.c_str());
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kTestsKey);  // refused while other cases use it
-#ifndef _WIN32
-  unsetenv("WINREG_DIR");
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-#endif
 }
 
 LONG CreateKey(HKEY parent, const char *path, KeyHandle *key, DWORD *disposition) {

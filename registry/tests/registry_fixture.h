@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "registry.h"
+#ifndef _WIN32
+#include "temp_store.h"
+#endif
 
 namespace registry_tests {
 
@@ -49,7 +52,9 @@ class Sandbox {
   const std::string &path() const { return path_; }
 
  private:
-  std::string folder_;  // the temporary WINREG_DIR (Linux only)
+#ifndef _WIN32
+  test_support::TempStore store_;  // a fresh store of the case's own
+#endif
   std::string path_;
   KeyHandle base_;
 };

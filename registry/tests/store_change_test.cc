@@ -27,14 +27,7 @@ using winreg::ApplyAsOneChange;
 const std::string kChild = kKey + "\\child";
 
 LONG SetText(const std::string &path, const char *name, const std::string &text) {
-  HKEY key = nullptr;
-  LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
-                                REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
-  if (result != ERROR_SUCCESS) return result;
-  result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
-                          static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(key);
-  return result;
+  return test_support::StoreValue(path, name, REG_SZ, text + '\0');
 }
 
 StoredValue Text(const std::string &text) { return {REG_SZ, text + '\0'}; }

@@ -2,6 +2,7 @@
 // written into it, the file keeps every byte it had, and reading a damaged
 // part fails with an error code.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -343,6 +344,62 @@ TEST(StoreEmptyFile, CountsAsANewStore) {
   ASSERT_EQ(CallInAnotherProcess("store", kKey, "server").result, ERROR_SUCCESS);
   EXPECT_EQ(ReadValue(kKey, "server"), (StoredValue{REG_BINARY, ValueBytes("server")}));
   EXPECT_EQ(IntegrityCheck(store.file()), "ok");
+}
+
+}  // namespace
+}  // namespace store_test
+
+namespace store_test {
+namespace {
+
+// What the store's writer keeps in its lock file about the file it made
+// last, its size, times and the sum of its bytes: as it reads after the
+// medium changed bytes under that file, which changes none of them (the
+// test's own write changed the change time, which the record gets back).
+void KeepWritersRecordOf(const TempStore &store, const std::string &record_before) {
+  struct stat info;
+  ASSERT_EQ(stat(store.file().c_str(), &info), 0);
+  char text[129];
+  std::snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld ",
+                static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino), static_cast<long long>(info.st_size),
+                static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
+                static_cast<long long>(info.st_ctim.tv_sec), info.st_ctim.tv_nsec);
+  const size_t sum = record_before.find("sum=");
+  ASSERT_NE(sum, std::string::npos) << record_before;
+  std::string record = text + record_before.substr(sum);
+  ASSERT_EQ(record.size(), record_before.size());
+  const int lock = open((store.file() + ".lock").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(pwrite(lock, record.data(), record.size(), 0), static_cast<ssize_t>(record.size()));
+  close(lock);
+}
+
+// A page of a store our writer made goes bad on the medium: the next write
+// finds it by the sum of its copy, refuses, and the store keeps every byte.
+TEST(DamageOnTheMedium, IsFoundInTheCopyAndNeverWrittenIntoANewVersion) {
+  TempStore store;
+  WriteRealStore(300);
+  const std::string sound = ReadFileBytes(store.file());
+  const size_t pages = sound.size() / kPageSize;
+  ASSERT_GT(pages, 8U);
+  struct stat before;
+  ASSERT_EQ(stat(store.file().c_str(), &before), 0);
+  const std::string record = ReadFileBytes(store.file() + ".lock");
+  // An early page, which the change itself does not read.
+  const int file = open(store.file().c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  const std::string damage = Garbage(kPageSize);
+  ASSERT_EQ(pwrite(file, damage.data(), damage.size(), PageOffset(kValuesIndexPage + 2)),
+            static_cast<ssize_t>(damage.size()));
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(futimens(file, times), 0);
+  close(file);
+  KeepWritersRecordOf(store, record);
+  const std::string damaged = ReadFileBytes(store.file());
+
+  EXPECT_EQ(CallInAnotherProcess("store", kKey, "after-damage").result, ERROR_BADDB);
+  EXPECT_TRUE(ReadFileBytes(store.file()) == damaged) << "the damaged store was written";
 }
 
 }  // namespace

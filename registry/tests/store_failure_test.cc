@@ -9,15 +9,20 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "process.h"
 #include "registry.h"
@@ -37,14 +42,7 @@ using test_support::ReadFileBytes;
 using test_support::TempStore;
 
 LONG SetText(const std::string &text) {
-  HKEY key = nullptr;
-  LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, nullptr,
-                                REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
-  if (result != ERROR_SUCCESS) return result;
-  result = RegSetValueExA(key, "server", 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
-                          static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(key);
-  return result;
+  return test_support::StoreValue(kKey, "server", REG_SZ, text + '\0');
 }
 
 std::string Stored() {
@@ -222,6 +220,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullFileSystem,
                          [](const testing::TestParamInfo<FullCase> &info) {
                            return std::string(info.param.test_name);
                          });
+
+// Writers that wait for the lock hold no version of the store meanwhile: on
+// a file system with room for a few copies of the store, 50 of them, each
+// writing again right after its own write, all succeed.
+TEST_F(StoreFailure, WaitingWritersKeepOnlyAFewCopiesOfTheStore) {
+  constexpr int kWriters = 50;
+  constexpr int kStoreMegabytes = 8;
+  const std::string answer = Run("size=48m", [](const std::string &mount) {
+    const LONG made = winreg::ApplyAsOneChange([] {
+      LONG result = ERROR_SUCCESS;
+      const std::string block(100 * 1024, 'v');
+      for (int i = 0; i < kStoreMegabytes * 10 && result == ERROR_SUCCESS; ++i) {
+        result = test_support::StoreValue(kKey, ("bulk-" + std::to_string(i)).c_str(),
+                                          REG_BINARY, block);
+      }
+      return result;
+    });
+    struct statvfs empty;
+    statvfs(mount.c_str(), &empty);
+    std::atomic<int> failures{0};
+    std::atomic<int> running{kWriters};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+      writers.emplace_back([&failures, &running, i] {
+        const std::string writer = "w" + std::to_string(i);
+        if (RunHelper({"write-many", kKey, writer, "2"}).exit_status != 0) ++failures;
+        --running;
+      });
+    }
+    unsigned long most_used = 0;
+    while (running > 0) {
+      struct statvfs now;
+      if (statvfs(mount.c_str(), &now) == 0) {
+        most_used = std::max(most_used, (empty.f_bfree - now.f_bfree) * now.f_frsize);
+      }
+      usleep(200);
+    }
+    for (std::thread &writer : writers) writer.join();
+    const unsigned long store_size = ReadFileBytes(mount + "/store/HKEY_LOCAL_MACHINE.sqlite3").size();
+    return std::to_string(made) + " " + std::to_string(failures) + " " +
+           std::to_string(most_used / store_size);
+  });
+  SKIP_WITHOUT_MOUNTS();
+  RecordProperty("copies_beyond_the_store", answer);
+  EXPECT_EQ(answer.substr(0, 4), "0 0 ") << "made, failed writers, copies at the peak: " << answer;
+}
 
 // More than SQLite holds in one value (1,000,000,000 bytes) is refused as too
 // large, and not a byte of it is read.

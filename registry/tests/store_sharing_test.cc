@@ -37,15 +37,7 @@ HKEY OpenForQuery(const std::string &path) {
 }
 
 LONG StoreHere(const std::string &path, const std::string &name, const std::string &bytes) {
-  HKEY key = nullptr;
-  LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
-                                REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
-  if (result != ERROR_SUCCESS) return result;
-  result =
-      RegSetValueExA(key, name.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE *>(bytes.data()),
-                     static_cast<DWORD>(bytes.size()));
-  RegCloseKey(key);
-  return result;
+  return test_support::StoreValue(path, name.c_str(), REG_BINARY, bytes);
 }
 
 std::string QueryThrough(HKEY key, const char *name, LONG *result) {

@@ -1,5 +1,6 @@
 // A small program the store tests run as other processes (and as other users):
 //   store_writer call OP KEY NAME              one API call, prints "<result>[ <what it read>]"
+//                                              (walk-values, walk-keys: how many entries)
 //   store_writer write-many KEY WRITER COUNT   COUNT values of its own, each also into "shared"
 //   store_writer read-many KEY NAME COUNT      reads NAME COUNT times while others write
 //   store_writer write-until-killed KEY RUN    stores values until killed, announcing each one
@@ -43,14 +44,7 @@ struct Outcome {
 const BYTE *Bytes(const std::string &data) { return reinterpret_cast<const BYTE *>(data.data()); }
 
 LONG Store(const std::string &key, const std::string &name, const std::string &data) {
-  HKEY handle = nullptr;
-  LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr,
-                                REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &handle, nullptr);
-  if (result != ERROR_SUCCESS) return result;
-  result = RegSetValueExA(handle, name.c_str(), 0, REG_BINARY, Bytes(data),
-                          static_cast<DWORD>(data.size()));
-  const LONG closed = RegCloseKey(handle);
-  return result != ERROR_SUCCESS ? result : closed;
+  return test_support::StoreValue(key, name.c_str(), REG_BINARY, data);
 }
 
 Outcome Query(const std::string &key, const std::string &name) {
@@ -97,6 +91,18 @@ Outcome CreateKey(const std::string &key, REGSAM rights) {
 }
 
 using Call = std::function<Outcome(const std::string &key, const std::string &name)>;
+
+// Enumerates from index 0 until the end: how many entries it saw, or the
+// first failure.
+Outcome Walk(const std::function<LONG(DWORD, char *, DWORD *)> &entry_at) {
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    DWORD size = sizeof name;
+    const LONG result = entry_at(index, name, &size);
+    if (result == ERROR_NO_MORE_ITEMS) return {ERROR_SUCCESS, std::to_string(index)};
+    if (result != ERROR_SUCCESS) return {result, "at " + std::to_string(index)};
+  }
+}
 
 const std::map<std::string, Call> &Calls() {
   static const std::map<std::string, Call> calls = {
@@ -174,6 +180,22 @@ const std::map<std::string, Call> &Calls() {
            const LONG result =
                RegEnumKeyExA(handle, 0, name, &size, nullptr, nullptr, nullptr, nullptr);
            return Outcome{result, result == ERROR_SUCCESS ? std::string(name, size) : ""};
+         });
+       }},
+      {"walk-values",
+       [](const std::string &key, const std::string &) {
+         return WithOpenKey(key, KEY_READ, [](HKEY handle) {
+           return Walk([handle](DWORD index, char *name, DWORD *size) {
+             return RegEnumValueA(handle, index, name, size, nullptr, nullptr, nullptr, nullptr);
+           });
+         });
+       }},
+      {"walk-keys",
+       [](const std::string &key, const std::string &) {
+         return WithOpenKey(key, KEY_READ, [](HKEY handle) {
+           return Walk([handle](DWORD index, char *name, DWORD *size) {
+             return RegEnumKeyExA(handle, index, name, size, nullptr, nullptr, nullptr, nullptr);
+           });
          });
        }},
   };

@@ -1,4 +1,4 @@
-#include "next_version.h"
+#include "store_writer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,59 +10,77 @@
 #include <cstdio>
 #include <thread>
 
-#include "legacy_journal.h"
-
 namespace winreg {
 namespace {
 
 constexpr auto kLockWait = std::chrono::seconds(10);
 constexpr auto kLongestPause = std::chrono::milliseconds(10);
-
-constexpr size_t kSignatureSize = 128;  // always written whole, so never truncated
+// An interrupted folder sync after the rename is tried again this often: the
+// change is visible already, and can no longer be taken back.
+constexpr int kFolderSyncAttempts = 3;
+constexpr size_t kRecordSize = 128;  // always written whole, so never truncated
 
 // The store file a writer made last, as it stood when it became the store:
 // any write to it since, or another file in its place, changes this.
-std::string Signature(const struct stat &info) {
-  char text[kSignatureSize + 1];
-  std::snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld",
+std::string FileText(const struct stat &info) {
+  char text[kRecordSize];
+  std::snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld sum=",
                 static_cast<unsigned long long>(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino),
                 static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
                 info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec),
                 info.st_ctim.tv_nsec);
-  std::string signature(text);
-  signature.resize(kSignatureSize - 1, ' ');
-  return signature + '\n';
+  return text;
 }
 
-std::string ReadSignature(const Fd &lock) {
-  char text[kSignatureSize];
-  const ssize_t got = pread(lock.get(), text, sizeof text, 0);
-  return got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
+std::string Record(const struct stat &info, uint64_t sum) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum));
+  std::string record = FileText(info) + hex;
+  record.resize(kRecordSize - 1, ' ');
+  return record + '\n';
 }
 
-// Only a shortcut past the check: when it is lost, the next writer checks.
-bool WriteSignature(const Fd &lock, const struct stat &info) {
-  const std::string text = Signature(info);
+// Whether the lock file records `info` as the file a writer made last; its
+// sum then.
+bool Recorded(const Fd &lock, const struct stat &info, uint64_t *sum) {
+  char text[kRecordSize + 1];
+  const ssize_t got = pread(lock.get(), text, kRecordSize, 0);
+  if (got <= 0) return false;
+  text[got] = '\0';
+  const std::string file = FileText(info);
+  unsigned long long recorded = 0;
+  if (std::string(text).compare(0, file.size(), file) != 0 ||
+      std::sscanf(text + file.size(), "%16llx", &recorded) != 1) {
+    return false;
+  }
+  *sum = recorded;
+  return true;
+}
+
+// Only a shortcut past the whole check: when it is lost, the next writer
+// checks, and a record cut short describes no file.
+bool WriteRecord(const Fd &lock, const struct stat &info, uint64_t sum) {
+  const std::string text = Record(info, sum);
   return pwrite(lock.get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 }  // namespace
 
-NextVersion::~NextVersion() {
-  if (next_.is_open() && !current_made_) unlinkat(folder_.get(), kNextName, 0);
+StoreWriter::~StoreWriter() {
+  if (next_.is_open() && !published_) unlinkat(folder_.get(), kNextName, 0);
   if (lock_.is_open()) flock(lock_.get(), LOCK_UN);  // also for a child forked meanwhile
 }
 
-void NextVersion::Abandon() {
-  current_made_ = true;  // nothing to remove: the parent's
+void StoreWriter::Abandon() {
+  published_ = true;  // nothing to remove: the parent's
   folder_.Close();
   current_.Close();
   next_.Close();
   lock_.Close();  // the lock itself stays the parent's
 }
 
-LONG NextVersion::Start(const std::string &folder) {
+LONG StoreWriter::Start(const std::string &folder, const std::function<void()> &before_waiting) {
   folder_path_ = folder;
   next_path_ = PathOf(kNextName);
   struct stat folder_info;
@@ -73,15 +91,19 @@ LONG NextVersion::Start(const std::string &folder) {
   }
   if (result != ERROR_SUCCESS) return result;
   if (!MayWrite(folder_info)) return ERROR_ACCESS_DENIED;
-  result = TakeLock();
+  result = TakeLock(before_waiting);
   if (result != ERROR_SUCCESS) return result;
   // What a writer killed before it finished left behind.
   for (const char *leftover : {kNextName, kReplacedName}) unlinkat(folder_.get(), leftover, 0);
   result = OpenCurrent();
-  if (result == ERROR_SUCCESS && !fresh_) result = RecoverLegacyJournal();
   if (result == ERROR_SUCCESS) result = CreateNext();
+  FileSum copied;
   if (result == ERROR_SUCCESS && !fresh_) {
-    result = CopyContents(current_.get(), next_.get(), next_path_);
+    result = CopyContents(current_.get(), next_.get(), next_path_, &copied);
+  }
+  // Changed on the medium since a writer made and checked it.
+  if (result == ERROR_SUCCESS && known_sound_ && copied.Value() != recorded_sum_) {
+    result = Refuse(ERROR_BADDB, PathOf(kStoreName), StoreProblemReason::kDamaged);
   }
   if (result == ERROR_SUCCESS && fstat(next_.get(), &next_info_) != 0) {
     result = FailedOn(next_path_, errno);
@@ -89,7 +111,7 @@ LONG NextVersion::Start(const std::string &folder) {
   return result;
 }
 
-LONG NextVersion::OpenCurrentForReading(Fd *store) const {
+LONG StoreWriter::OpenCurrentForReading(Fd *store) const {
   struct stat info;
   const LONG result = OpenTrustedFile(folder_, folder_path_, kStoreName, store, &info);
   if (result != ERROR_SUCCESS) return result;
@@ -97,7 +119,7 @@ LONG NextVersion::OpenCurrentForReading(Fd *store) const {
   return IdentityOf(info) == identity() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
-LONG NextVersion::TakeLock() {
+LONG StoreWriter::TakeLock(const std::function<void()> &before_waiting) {
   const std::string path = PathOf(kLockName);
   lock_ = Fd(openat(folder_.get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!lock_.is_open()) return FailedOn(path, errno);
@@ -111,9 +133,12 @@ LONG NextVersion::TakeLock() {
   if ((info.st_mode & 077) != 0 && fchmod(lock_.get(), 0600) != 0) return FailedOn(path, errno);
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   auto pause = std::chrono::microseconds(100);
+  bool waited = false;
   while (flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return FailedOn(path, errno);
+    if (!waited && before_waiting) before_waiting();
+    waited = true;
     if (std::chrono::steady_clock::now() >= deadline) {
       lock_.Close();
       return Refuse(ERROR_BUSY, path, StoreProblemReason::kBusy);
@@ -124,51 +149,28 @@ LONG NextVersion::TakeLock() {
   return ERROR_SUCCESS;
 }
 
-LONG NextVersion::OpenCurrent() {
+LONG StoreWriter::OpenCurrent() {
   const LONG result = OpenTrustedFile(folder_, folder_path_, kStoreName, &current_, &current_info_);
   fresh_ = result == ERROR_FILE_NOT_FOUND || (result == ERROR_SUCCESS && current_info_.st_size == 0);
   if (result == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   known_sound_ = result == ERROR_SUCCESS && !fresh_ &&
-                 ReadSignature(lock_) == Signature(current_info_);
+                 Recorded(lock_, current_info_, &recorded_sum_);
   return result;
 }
 
-// Rolled back once, by the first writer that finds it, into a version of its
-// own; only then does the journal go, so that a writer killed meanwhile
-// leaves it for the next one, which rolls the same pages back again.
-LONG NextVersion::RecoverLegacyJournal() {
-  Fd journal;
-  if (!FindLegacyJournal(folder_, folder_path_, &journal)) return ERROR_SUCCESS;
-  LONG result = RollBackInCopy(current_, journal, folder_, folder_path_, kNextName, &next_);
-  if (result == ERROR_SUCCESS) result = Replace();
-  if (result != ERROR_SUCCESS) return result;
-  // Made durable by the folder sync of the change that follows.
-  if (unlinkat(folder_.get(), kLegacyJournalName, 0) != 0 && errno != ENOENT) {
-    return FailedOn(PathOf(kLegacyJournalName), errno);
-  }
-  next_.Close();
-  return OpenCurrent();
-}
-
-LONG NextVersion::CreateNext() {
-  // 0600 until it is complete: no other user can open, and so lock, it meanwhile.
+LONG StoreWriter::CreateNext() {
+  // 0600 until it is complete: no other user can open, and so hold, it meanwhile.
   next_ = Fd(openat(folder_.get(), kNextName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0600));
   return next_.is_open() ? ERROR_SUCCESS : FailedOn(next_path_, errno);
 }
 
-LONG NextVersion::MakeCurrent() {
-  const LONG result = Replace();
-  if (result != ERROR_SUCCESS) return result;
-  current_made_ = true;
-  struct stat info;
-  if (fstat(next_.get(), &info) == 0) WriteSignature(lock_, info);
-  return ERROR_SUCCESS;
-}
-
 // The replaced file stays linked until the folder is synced: freeing a large
 // file's blocks inside the rename would hold up the change.
-LONG NextVersion::Replace() {
+LONG StoreWriter::Publish() {
+  uint64_t sum = 0;
+  const LONG summed = SumContents(next_.get(), next_path_, &sum);
+  if (summed != ERROR_SUCCESS) return summed;
   if (fchmod(next_.get(), kFileMode) != 0 || fsync(next_.get()) != 0) {
     return FailedOn(next_path_, errno);
   }
@@ -178,9 +180,26 @@ LONG NextVersion::Replace() {
     if (kept) unlinkat(folder_.get(), kReplacedName, 0);
     return result;
   }
-  const LONG result = SyncFolder(folder_, folder_path_);
+  published_ = true;
+  struct stat info;
+  if (fstat(next_.get(), &info) == 0) WriteRecord(lock_, info, sum);
+  const LONG result = SyncFolderAfterRename();
   if (kept) unlinkat(folder_.get(), kReplacedName, 0);
   return result;
+}
+
+// Every reader sees the new version already: the change is made, and only
+// whether it outlives a power cut is in doubt. An interrupted sync is tried
+// again. After any other failure a later sync that succeeds proves nothing:
+// Linux reports a failed write-back once, to one caller, and may have
+// dropped what it could not write.
+LONG StoreWriter::SyncFolderAfterRename() {
+  for (int attempt = 0; attempt < kFolderSyncAttempts; ++attempt) {
+    if (fsync(folder_.get()) == 0) return ERROR_SUCCESS;
+    if (errno != EINTR) break;
+  }
+  Refuse(ERROR_SUCCESS, PathOf(kStoreName), StoreProblemReason::kNotDurable);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace winreg
