@@ -3,6 +3,7 @@
 #ifndef REGISTRY_MESSAGES_REGISTRY_MESSAGES_H
 #define REGISTRY_MESSAGES_REGISTRY_MESSAGES_H
 
+#include <optional>
 #include <string>
 
 #include "registry.h"
@@ -14,6 +15,11 @@ enum class RegistryIntent { kReading, kChanging };
 // when this thread's latest call recorded one), for a line such as
 // "vdr: não foi possível gravar o endereço do servidor: REASON." or "ERRO: REASON.".
 std::string RegistryFailureReason(LONG code, RegistryIntent intent);
+
+// Why a change that this thread's latest call made, and every reader already
+// sees, may still be lost (the disk did not confirm it), as a clause without
+// its final full stop; nothing when the change is known to be on disk.
+std::optional<std::string> RegistryChangeWarning();
 
 // Whether a call failed only because this user may not change the machine's
 // settings, which running it as administrator would mend.

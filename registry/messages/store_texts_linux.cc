@@ -81,8 +81,8 @@ std::optional<std::string> StoreProblemText(RegistryIntent intent) {
     case StoreProblemReason::kInputOutput:
       return "falha de leitura ou gravação em " + path;
     case StoreProblemReason::kNotDurable:
-      return "a alteração foi feita e todos já a veem, mas o sistema não confirmou a gravação "
-             "em disco de " + path + "; ela pode se perder numa queda de energia";
+      return "a alteração foi feita e já está visível, mas o sistema não confirmou a gravação de " +
+             path + " em disco; ela pode se perder em uma queda de energia";
   }
   return "o registro não pôde usar " + path;
 }
@@ -91,4 +91,10 @@ bool LacksAdministratorRight(LONG code) {
   if (code != ERROR_ACCESS_DENIED) return false;
   const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
   return !problem || problem->reason == winreg::StoreProblemReason::kNoAccess;
+}
+
+std::optional<std::string> RegistryChangeWarning() {
+  const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
+  if (!problem || problem->reason != winreg::StoreProblemReason::kNotDurable) return std::nullopt;
+  return StoreProblemText(RegistryIntent::kChanging);
 }

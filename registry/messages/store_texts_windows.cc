@@ -13,3 +13,6 @@ std::string StoreIoFailureReason() { return "falha de leitura ou gravação no r
 std::optional<std::string> StoreProblemText(RegistryIntent) { return std::nullopt; }
 
 bool LacksAdministratorRight(LONG code) { return code == ERROR_ACCESS_DENIED; }
+
+// Windows' registry writes its hives later on its own (RegFlushKey): nothing to warn of.
+std::optional<std::string> RegistryChangeWarning() { return std::nullopt; }

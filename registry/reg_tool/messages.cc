@@ -29,6 +29,10 @@ int Fail(const std::string &text) {
 
 int Succeed() {
   Print(std::string(kSuccessLine) + "\n");
+  // Made and seen, but not known to be on disk: still a success, told as a warning.
+  if (const std::optional<std::string> warning = RegistryChangeWarning()) {
+    std::fprintf(stderr, "AVISO: %s.\n", warning->c_str());
+  }
   return 0;
 }
 
