@@ -36,7 +36,7 @@ WIDGET_TEST = os.environ["WIDGET_TEST"]
 KEY = r"SOFTWARE\vandrel\kest\1.0.0"
 KEPT = b"kept.example"
 USAGE_START = "Uso: vdr [OPÇÃO DO GTK...] [--] [ENDEREÇO]"
-FAILURE = "vdr: não foi possível gravar o endereço do servidor: o registro respondeu com o erro 1021."
+FAILURE = "vdr: não foi possível gravar o endereço do servidor: o Registro respondeu com o erro 1021."
 
 
 def wine(*args, stdin=b""):

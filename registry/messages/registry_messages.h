@@ -19,4 +19,8 @@ std::string RegistryFailureReason(LONG code, RegistryIntent intent);
 // settings, which running it as administrator would mend.
 bool LacksAdministratorRight(LONG code);
 
+// That reason without the step a terminal's user takes, for a window that
+// tells its own way to get the right.
+std::string LackOfAdministratorRightReason();
+
 #endif

@@ -105,7 +105,8 @@ TEST(KestConf, FailsWithAMessageWhenTheStoreMayNotBeWritten) {
   EXPECT_EQ(run.err,
             "kest_conf: não foi possível abrir ou criar a chave "
             "HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0: acesso negado; são necessários "
-            "direitos de administrador (root) para alterar as configurações da máquina.\n");
+            "direitos de administrador (root) para alterar as configurações da máquina; execute "
+            "com sudo.\n");
   EXPECT_EQ(store.FileBytes(), before);
 }
 
@@ -232,19 +233,21 @@ INSTANTIATE_TEST_SUITE_P(
     Table, KestConfOnARefusedStore,
     testing::Values(
         RefusedStoreCase{"FolderIsALink", StoreRefusal::kFolderIsALink,
-                         "o registro não usa PATH, que é um link simbólico: ele poderia levar a "
+                         "o Registro não usa PATH, que é um link simbólico: ele poderia levar a "
                          "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira"},
         RefusedStoreCase{"FolderWritableByAll", StoreRefusal::kFolderWritableByAll,
-                         "o registro não usa PATH, que outros usuários podem alterar; tire deles "
+                         "o Registro não usa PATH, que outros usuários podem alterar; tire deles "
                          "a permissão de escrita (chmod go-w PATH)"},
         RefusedStoreCase{"FileOfAnotherUser", StoreRefusal::kFileOfAnotherUser,
-                         "o registro não usa PATH, que não pertence ao root nem a este usuário; "
-                         "se ele é mesmo do registro, passe-o ao root (chown root:root PATH)"},
+                         "o Registro não usa PATH, que não pertence ao root nem a este usuário; "
+                         "se o arquivo for mesmo do Registro, torne o root dono dele (chown "
+                         "root:root PATH)"},
         RefusedStoreCase{"FolderIsAFile", StoreRefusal::kFolderIsAFile,
-                         "o registro não usa PATH, que não é uma pasta, como deveria ser"},
+                         "o Registro não usa PATH, que não é uma pasta, como deveria ser; aponte "
+                         "WINREG_DIR para uma pasta"},
         RefusedStoreCase{"DamagedFile", StoreRefusal::kDamagedFile,
-                         "o arquivo do registro PATH está danificado ou não é um registro; ele foi "
-                         "deixado como estava, sem nenhuma alteração; restaure-o de uma cópia de "
+                         "o arquivo do Registro PATH está danificado ou não é um banco de dados "
+                         "do Registro; nada foi alterado nele; restaure-o de uma cópia de "
                          "segurança, ou mova-o para outro lugar e execute kest_conf para criar um "
                          "novo"}),
     [](const testing::TestParamInfo<RefusedStoreCase> &info) {
@@ -261,8 +264,9 @@ TEST(KestConf, NamesTheStoreFolderItCouldNotReach) {
   const ProcessResult run = RunKestConf();
 
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, kKeyFailure + ("o registro não usa " + folder +
-                                    ", que não é uma pasta, como deveria ser.\n"));
+  EXPECT_EQ(run.err, kKeyFailure + ("o Registro não usa " + folder +
+                                    ", que não é uma pasta, como deveria ser; aponte WINREG_DIR "
+                                    "para uma pasta.\n"));
 }
 
 }  // namespace
