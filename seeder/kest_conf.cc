@@ -46,11 +46,25 @@ LONG CreateAndSeed(const std::string &path, Step *failed) {
   return stored;
 }
 
+// Opened as it would be created, so that the same rights are asked for. An
+// existing key needs no change: none is begun, and nothing is written.
+LONG OpenExistingKey(const std::string &path) {
+  HKEY opened = nullptr;
+  const LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_WRITE, &opened);
+  if (result == ERROR_SUCCESS) RegCloseKey(opened);
+  return result;
+}
+
 int SeedDefaultServer() {
   const std::string path = std::string(kConfigKeyPrefix) + kConfigKeyVersion;
-  // A change that could not be kept created nothing, whatever step it reached.
   Step failed = Step::kCreateKey;
-  const LONG result = AsOneChange([&] { return CreateAndSeed(path, &failed); });
+  LONG result = OpenExistingKey(path);
+  if (result == ERROR_SUCCESS) return 0;
+  // A key made meanwhile by another program is told apart by the disposition.
+  // A change that could not be kept created nothing, whatever step it reached.
+  if (result == ERROR_FILE_NOT_FOUND) {
+    result = AsOneChange([&] { return CreateAndSeed(path, &failed); });
+  }
   if (result == ERROR_SUCCESS) return 0;
   const char *what =
       failed == Step::kStoreValue ? "gravar o valor server em" : "abrir ou criar a chave";

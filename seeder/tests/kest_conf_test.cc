@@ -254,6 +254,73 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.label);
     });
 
+// Runs `script` with its own mounts, "$1" being the store's folder (made
+// 0755 here), "$2" kest_conf and "$3" reg; what its last command did.
+ProcessResult RunWithOwnMounts(const TempStore &store, const std::string &script) {
+  mkdir(store.folder().c_str(), 0755);
+  return RunProcess({"/usr/bin/unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh",
+                     store.folder(), KEST_CONF_PATH, REG_PATH});
+}
+
+// Whether this process may mount a small file system of its own there.
+bool MayMountFileSystems() {
+  TempStore store;
+  return RunWithOwnMounts(store, "mount -t tmpfs -o size=64k kest \"$1\"").exit_status == 0;
+}
+
+struct SmallFileSystemCase {
+  const char *label;
+  const char *script;  // after a tmpfs of 256 KiB is mounted on the store's folder
+  int exit_status;
+  std::string err;  // FOLDER stands for the store's folder
+};
+
+void PrintTo(const SmallFileSystemCase &test, std::ostream *out) { *out << test.label; }
+
+const char kReadOnly[] =
+    "a pasta do Registro FOLDER está em um sistema de arquivos somente leitura; nada foi "
+    "alterado; monte-o para leitura e gravação ou aponte WINREG_DIR para outra pasta.\n";
+
+class KestConfOnASmallFileSystem : public testing::TestWithParam<SmallFileSystemCase> {};
+
+// Where the key exists there is nothing to write, and nothing is tried: a
+// file system that takes no write does not matter.
+TEST_P(KestConfOnASmallFileSystem, WritesOnlyAKeyThatIsMissing) {
+  if (!test_support::CanDropPrivileges() || !MayMountFileSystems()) {
+    GTEST_SKIP() << "needs a mount namespace of its own, to mount a small file system";
+  }
+  TempStore store;
+
+  const ProcessResult run = RunWithOwnMounts(
+      store, std::string("mount -t tmpfs -o size=256k,mode=0755 kest \"$1\" && ") +
+                 GetParam().script);
+
+  std::string err = GetParam().err;
+  const size_t folder = err.find("FOLDER");
+  if (folder != std::string::npos) err.replace(folder, 6, store.folder());
+  EXPECT_EQ(run.exit_status, GetParam().exit_status) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KestConfOnASmallFileSystem,
+    testing::Values(
+        SmallFileSystemCase{"ExistingKeyReadOnly",
+                            "\"$2\" && mount -o remount,ro \"$1\" && exec \"$2\"", 0, ""},
+        SmallFileSystemCase{"ExistingKeyFull",
+                            "\"$2\" && { cat /dev/zero >\"$1/filler\" 2>/dev/null; exec \"$2\"; }",
+                            0, ""},
+        SmallFileSystemCase{"NoStoreReadOnly", "mount -o remount,ro \"$1\" && exec \"$2\"", 1,
+                            kKeyFailure + std::string(kReadOnly)},
+        SmallFileSystemCase{"OtherKeysReadOnly",
+                            "\"$3\" add 'HKLM\\SOFTWARE\\outro' /f >/dev/null && "
+                            "mount -o remount,ro \"$1\" && exec \"$2\"",
+                            1, kKeyFailure + std::string(kReadOnly)}),
+    [](const testing::TestParamInfo<SmallFileSystemCase> &info) {
+      return std::string(info.param.label);
+    });
+
 // A folder below a plain file cannot even be looked up.
 TEST(KestConf, NamesTheStoreFolderItCouldNotReach) {
   TempStore store;
