@@ -6,6 +6,7 @@
 
 #include "as_one_change.h"
 #include "config_key.h"
+#include "help_switch.h"
 #include "registry_key.h"
 #include "registry_messages.h"
 #include "standard_streams.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr char kDefaultServer[] = "localhost";
 constexpr char kUsage[] =
-    "Uso: kest_conf [-h|--help]\n"
+    "Uso: kest_conf [-h|--help|/?]\n"
     "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
     "localhost, se ela ainda não existir; uma chave que já existe fica como está.";
 constexpr int kUsageStatus = 2;
@@ -73,7 +74,8 @@ int SeedDefaultServer() {
 }
 
 bool IsHelpRequest(const char *argument) {
-  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+         IsWindowsHelpSwitch(argument);
 }
 
 int PrintUsage() {

@@ -203,7 +203,7 @@ class TextWithoutOutput(WineTest):
 
     def test_help_on_the_given_output(self):
         for args in (["--help"], ["-h"], ["--help-all"], ["--name=outro", "-h"], ["/?"],
-                     ["a.example", "/?"]):
+                     ["a.example", "/?"], ["/h"], ["/HELP"]):
             with self.subTest(args=args):
                 vdr = Vdr(self, args)
                 self.assertEqual(vdr.finish(), 0, vdr.stderr)

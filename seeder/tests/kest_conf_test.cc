@@ -25,7 +25,7 @@ using test_support::StoreValue;
 using test_support::TempStore;
 
 constexpr char kUsage[] =
-    "Uso: kest_conf [-h|--help]\n"
+    "Uso: kest_conf [-h|--help|/?]\n"
     "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
     "localhost, se ela ainda não existir; uma chave que já existe fica como está.\n";
 constexpr char kKeyFailure[] =
@@ -154,6 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, KestConfArguments,
     testing::Values(ArgumentsCase{"long_help", {"--help"}, 0, kUsage, ""},
                     ArgumentsCase{"short_help", {"-h"}, 0, kUsage, ""},
+                    ArgumentsCase{"windows_help", {"/?"}, 0, kUsage, ""},
+                    ArgumentsCase{"windows_short_help", {"/h"}, 0, kUsage, ""},
+                    ArgumentsCase{"windows_help_in_capitals", {"/HELP"}, 0, kUsage, ""},
+                    ArgumentsCase{"windows_help_and_more", {"/?", "-h"}, 2, "", Refused("-h")},
+                    ArgumentsCase{"windows_help_misspelt", {"/??"}, 2, "", Refused("/??")},
                     ArgumentsCase{"unknown_option", {"-x"}, 2, "", Refused("-x")},
                     ArgumentsCase{"help_in_capitals", {"--HELP"}, 2, "", Refused("--HELP")},
                     ArgumentsCase{"an_address", {"kest.example"}, 2, "", Refused("kest.example")},

@@ -345,7 +345,8 @@ class Help(DisplayTest):
     def test_help_prints_usage_and_stores_nothing(self):
         for args in (["--help"], ["-h"], ["--help-gtk"], ["--help-all"], ["--name=outro", "-h"],
                      ["a.example", "--help"], ["-h", "-x"], ["/?"], ["--name=outro", "/?"],
-                     ["a.example", "/?"], ["/?", "a.example"], ["--", "/?"]):
+                     ["a.example", "/?"], ["/?", "a.example"], ["--", "/?"], ["/h"], ["/H"],
+                     ["/help"], ["/HELP"], ["/Help"], ["a.example", "/help"], ["--", "/h"]):
             for display in (True, False):
                 with self.subTest(args=args, display=display):
                     self.store.set(KEPT)
@@ -359,8 +360,9 @@ class Help(DisplayTest):
     def test_usage_tells_every_mode(self):
         text = usage(self.store).decode()
         for part in ("Com um ENDEREÇO", "Sem argumentos, ou com dois ou mais, abre uma janela",
-                     "depois de --", "nenhum endereço começa com /?",
-                     "-h, --help, /?  mostra este uso e termina sem gravar nada"):
+                     "depois de --", "nenhum endereço começa com /? nem é\n/h ou /help",
+                     "-h, --help, /?  mostra esta ajuda e sai sem gravar nada\n",
+                     "/h, /help       o mesmo, como no Windows (também em maiúsculas)"):
             self.assertIn(part, text)
 
     def test_help_that_cannot_be_written_fails(self):
@@ -580,17 +582,17 @@ class NoDisplay(unittest.TestCase):
 
     def test_window_mode_says_there_is_no_display_and_how_to_store_without(self):
         for args, env, which in (
-                ([], {}, "a variável DISPLAY não indica nenhuma"),
-                ([], {"DISPLAY": ""}, "a variável DISPLAY não indica nenhuma"),
+                ([], {}, "a variável DISPLAY não está definida"),
+                ([], {"DISPLAY": ""}, "a variável DISPLAY não está definida"),
                 ([], {"DISPLAY": ":999"}, "não foi possível abrir a tela :999"),
                 (["--display=:998"], {}, "não foi possível abrir a tela :998"),
-                (["a.example", "b.example"], {}, "a variável DISPLAY não indica nenhuma")):
+                (["a.example", "b.example"], {}, "a variável DISPLAY não está definida")):
             with self.subTest(args=args, env=env):
                 vdr = Vdr(self, args, self.store, display=False, extra_env=env)
                 self.assertEqual(vdr.finish(), 1)
                 self.assertEqual(vdr.stderr.decode(),
-                                 f"vdr: não há tela gráfica para abrir a janela ({which}); sem "
-                                 "janela, vdr ENDEREÇO grava o endereço.\n")
+                                 f"vdr: não há tela gráfica para abrir a janela ({which}); para "
+                                 "gravar sem janela, use: sudo vdr ENDEREÇO.\n")
                 self.assertEqual(vdr.stdout, b"")
                 self.assertEqual(self.store.get(), KEPT)
 
