@@ -6,6 +6,7 @@
 
 #include "as_one_change.h"
 #include "config_key.h"
+#include "help_switch.h"
 #include "registry_key.h"
 #include "registry_messages.h"
 #include "standard_streams.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr char kDefaultServer[] = "localhost";
 constexpr char kUsage[] =
-    "Uso: kest_conf [-h|--help]\n"
+    "Uso: kest_conf [-h|--help|/?]\n"
     "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
     "localhost, se ela ainda não existir; uma chave que já existe fica como está.";
 constexpr int kUsageStatus = 2;
@@ -46,11 +47,25 @@ LONG CreateAndSeed(const std::string &path, Step *failed) {
   return stored;
 }
 
+// Opened as it would be created, so that the same rights are asked for. An
+// existing key needs no change: none is begun, and nothing is written.
+LONG OpenExistingKey(const std::string &path) {
+  HKEY opened = nullptr;
+  const LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_WRITE, &opened);
+  if (result == ERROR_SUCCESS) RegCloseKey(opened);
+  return result;
+}
+
 int SeedDefaultServer() {
   const std::string path = std::string(kConfigKeyPrefix) + kConfigKeyVersion;
-  // A change that could not be kept created nothing, whatever step it reached.
   Step failed = Step::kCreateKey;
-  const LONG result = AsOneChange([&] { return CreateAndSeed(path, &failed); });
+  LONG result = OpenExistingKey(path);
+  if (result == ERROR_SUCCESS) return 0;
+  // A key made meanwhile by another program is told apart by the disposition.
+  // A change that could not be kept created nothing, whatever step it reached.
+  if (result == ERROR_FILE_NOT_FOUND) {
+    result = AsOneChange([&] { return CreateAndSeed(path, &failed); });
+  }
   if (result == ERROR_SUCCESS) return 0;
   const char *what =
       failed == Step::kStoreValue ? "gravar o valor server em" : "abrir ou criar a chave";
@@ -59,7 +74,8 @@ int SeedDefaultServer() {
 }
 
 bool IsHelpRequest(const char *argument) {
-  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+         IsWindowsHelpSwitch(argument);
 }
 
 int PrintUsage() {

@@ -7,4 +7,7 @@
 // A sentence for the window's message box.
 std::string HowToGetTheAdministratorRight();
 
+// The command, run as administrator, that stores an address without the window.
+std::string CommandThatStoresWithoutWindow();
+
 #endif

@@ -2,5 +2,7 @@
 
 std::string HowToGetTheAdministratorRight() {
   return "Abra o VDR pelo atalho Servidor KEST do menu, que pede a senha de um administrador, "
-         "ou grave o endereço em um terminal com: sudo vdr ENDEREÇO";
+         "ou grave o endereço em um terminal com: " + CommandThatStoresWithoutWindow();
 }
+
+std::string CommandThatStoresWithoutWindow() { return "sudo vdr ENDEREÇO"; }

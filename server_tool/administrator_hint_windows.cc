@@ -2,6 +2,9 @@
 
 std::string HowToGetTheAdministratorRight() {
   return "Abra o VDR pelo atalho Servidor KEST do menu Iniciar, que pede a confirmação de um "
-         "administrador, ou grave o endereço em um prompt de comando de administrador com: "
-         "vdr.exe ENDEREÇO";
+         "administrador, ou grave o endereço em um prompt de comando de administrador com: " +
+         CommandThatStoresWithoutWindow();
 }
+
+// In a command prompt that already runs as administrator.
+std::string CommandThatStoresWithoutWindow() { return "vdr.exe ENDEREÇO"; }

@@ -58,8 +58,11 @@ void VDR::ShowStoreFailure(LONG code) {
   Gtk::MessageDialog dialog(*this, "Não foi possível gravar o endereço do servidor.", false,
                             Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
   dialog.set_title("VDR");
-  std::string text = "Motivo: " + RegistryFailureReason(code, RegistryIntent::kChanging) + ".";
-  if (LacksAdministratorRight(code)) text += "\n\n" + HowToGetTheAdministratorRight();
-  dialog.set_secondary_text(text);
+  // The box tells how to get the right in its own words, not the terminal's.
+  const std::string reason =
+      LacksAdministratorRight(code)
+          ? LackOfAdministratorRightReason() + ".\n\n" + HowToGetTheAdministratorRight()
+          : RegistryFailureReason(code, RegistryIntent::kChanging) + ".";
+  dialog.set_secondary_text("Motivo: " + reason);
   dialog.run();
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "administrator_hint.h"
 #include "config_key.h"
+#include "help_switch.h"
 #include "registry_messages.h"
 #include "server_address.h"
 #include "standard_streams.h"
@@ -21,8 +23,10 @@ constexpr char kUsage[] =
     "Com um ENDEREÇO, grava-o como endereço do servidor KEST e termina sem abrir janela.\n"
     "Sem argumentos, ou com dois ou mais, abre uma janela para digitar o endereço.\n"
     "As opções do GTK (por exemplo --display=TELA) vêm antes do endereço; depois de --,\n"
-    "tudo é endereço, mesmo o que começa com -; nenhum endereço começa com /?.\n"
-    "  -h, --help, /?  mostra este uso e termina sem gravar nada";
+    "tudo é endereço, mesmo o que começa com -; nenhum endereço começa com /? nem é\n"
+    "/h ou /help.\n"
+    "  -h, --help, /?  mostra esta ajuda e sai sem gravar nada\n"
+    "  /h, /help       o mesmo, como no Windows (também em maiúsculas)";
 constexpr int kUsageStatus = 2;
 
 enum class Request { kHelp, kUnknownOption, kStore, kWindow };
@@ -33,17 +37,17 @@ struct CommandLine {
 };
 
 // The toolkit's own --help-gtk and --help-all included: it leaves them to us.
-// "/?" is how Windows' programs, reg among them, are asked for help.
 bool IsHelpRequest(const std::string &argument) {
   return argument == "--help" || argument == "-h" || argument == "--help-gtk" ||
-         argument == "--help-all" || argument == "/?";
+         argument == "--help-all" || IsWindowsHelpSwitch(argument);
 }
 
-// No host name begins with a hyphen or with "/?": before "--", such an
-// argument is an option. The toolkit drops a "--" that no hyphen follows, so
-// "/?" is a help request even after one.
+// No host name begins with a hyphen or with "/?", nor is "/h" or "/help":
+// before "--", such an argument is an option. The toolkit drops a "--" that
+// no hyphen follows, so those are help requests even after one.
 bool IsOption(const std::string &argument) {
-  return argument.rfind('-', 0) == 0 || argument.rfind("/?", 0) == 0;
+  return argument.rfind('-', 0) == 0 || argument.rfind("/?", 0) == 0 ||
+         IsWindowsHelpSwitch(argument);
 }
 
 CommandLine ParseCommandLine(int argc, char *argv[]) {
@@ -80,9 +84,9 @@ int RefuseWithoutDisplay() {
   if (chosen == nullptr) chosen = std::getenv("DISPLAY");
   const std::string which = chosen != nullptr && *chosen != '\0'
                                 ? std::string("não foi possível abrir a tela ") + chosen
-                                : "a variável DISPLAY não indica nenhuma";
+                                : "a variável DISPLAY não está definida";
   ShowFailureLine("vdr: não há tela gráfica para abrir a janela (" + which +
-                  "); sem janela, vdr ENDEREÇO grava o endereço.");
+                  "); para gravar sem janela, use: " + CommandThatStoresWithoutWindow() + ".");
   return 1;
 }
 

@@ -36,7 +36,7 @@ WIDGET_TEST = os.environ["WIDGET_TEST"]
 KEY = r"SOFTWARE\vandrel\kest\1.0.0"
 KEPT = b"kept.example"
 USAGE_START = "Uso: vdr [OPÇÃO DO GTK...] [--] [ENDEREÇO]"
-FAILURE = "vdr: não foi possível gravar o endereço do servidor: o registro respondeu com o erro 1021."
+FAILURE = "vdr: não foi possível gravar o endereço do servidor: o Registro respondeu com o erro 1021."
 
 
 def wine(*args, stdin=b""):
@@ -203,7 +203,7 @@ class TextWithoutOutput(WineTest):
 
     def test_help_on_the_given_output(self):
         for args in (["--help"], ["-h"], ["--help-all"], ["--name=outro", "-h"], ["/?"],
-                     ["a.example", "/?"]):
+                     ["a.example", "/?"], ["/h"], ["/HELP"]):
             with self.subTest(args=args):
                 vdr = Vdr(self, args)
                 self.assertEqual(vdr.finish(), 0, vdr.stderr)

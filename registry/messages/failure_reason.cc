@@ -6,10 +6,10 @@ namespace {
 std::string CodeReason(LONG code, RegistryIntent intent) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
-      return "a chave ou o valor do registro especificado não foi encontrado";
+      return "a chave ou o valor do Registro especificado não foi encontrado";
     case ERROR_ACCESS_DENIED:
       return intent == RegistryIntent::kChanging ? AccessDeniedForChangeReason()
-                                                 : "acesso negado ao registro";
+                                                 : "acesso negado ao Registro";
     case ERROR_BADDB:
       return DamagedStoreReason();
     case ERROR_REGISTRY_IO_FAILED:
@@ -22,19 +22,19 @@ std::string CodeReason(LONG code, RegistryIntent intent) {
     case ERROR_FILENAME_EXCED_RANGE:
       return "a árvore de chaves ficaria com mais de 512 níveis";
     case ERROR_FILE_TOO_LARGE:
-      return "o valor é grande demais: o registro grava até 999.000.000 bytes por valor";
+      return "o valor é grande demais: o Registro grava até 999.000.000 bytes por valor";
     case ERROR_WRITE_PROTECT:
-      return "o registro está em um sistema de arquivos somente leitura";
+      return "o Registro está em um sistema de arquivos somente leitura";
     case ERROR_KEY_DELETED:
       return "a chave foi excluída por outro programa durante a operação";
     case ERROR_BUSY:
-      return "o registro está ocupado por outro programa; tente novamente";
+      return "o Registro está ocupado por outro programa; tente novamente";
     case ERROR_DISK_FULL:
-      return "o disco do registro está cheio; libere espaço nele e tente novamente";
+      return "o disco do Registro está cheio; libere espaço nele e tente novamente";
     case ERROR_NOT_ENOUGH_MEMORY:
       return "memória insuficiente";
     default:
-      return "o registro respondeu com o erro " + std::to_string(code);
+      return "o Registro respondeu com o erro " + std::to_string(code);
   }
 }
 

@@ -25,4 +25,8 @@ std::optional<std::string> RegistryChangeWarning();
 // settings, which running it as administrator would mend.
 bool LacksAdministratorRight(LONG code);
 
+// That reason without the step a terminal's user takes, for a window that
+// tells its own way to get the right.
+std::string LackOfAdministratorRightReason();
+
 #endif

@@ -10,41 +10,111 @@ std::string StoreFolder() {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
 }
 
+// What a recorded path is to the user. The store's lock, its next version and
+// the like are its own business: the user is told of the folder that holds them.
+enum class StorePart { kFolder, kFile, kWorkFile, kElsewhere };
+
+StorePart PartOf(const std::string &path) {
+  if (path == winreg::StoreFilePath()) return StorePart::kFile;
+  const std::string folder = StoreFolder();
+  if (path == folder) return StorePart::kFolder;
+  if (path.rfind(folder + "/", 0) == 0) return StorePart::kWorkFile;
+  return StorePart::kElsewhere;
+}
+
+// "a pasta do Registro …" or "o arquivo do Registro …", as the path is.
+std::string Named(const std::string &path) {
+  switch (PartOf(path)) {
+    case StorePart::kFile:
+      return "o arquivo do Registro " + path;
+    case StorePart::kFolder:
+    case StorePart::kWorkFile:
+      return "a pasta do Registro " + StoreFolder();
+    case StorePart::kElsewhere:
+      break;
+  }
+  return "a pasta " + path;
+}
+
 std::string DamagedFileReason(const std::string &path) {
-  return "o arquivo do registro " + path +
-         " está danificado ou não é um registro; ele foi deixado como estava, sem nenhuma "
-         "alteração; restaure-o de uma cópia de segurança, ou mova-o para outro lugar e execute "
-         "kest_conf para criar um novo";
+  return "o arquivo do Registro " + path +
+         " está danificado ou não é um banco de dados do Registro; nada foi alterado nele; "
+         "restaure-o de uma cópia de segurança, ou mova-o para outro lugar e execute kest_conf "
+         "para criar um novo";
 }
 
 // A link in the folder's place is undone by naming the folder it leads to; one
 // in a file's place, by putting the file itself there.
 std::string SymbolicLinkReason(const std::string &path) {
-  const std::string fix = path == StoreFolder()
-                              ? "aponte WINREG_DIR para a pasta verdadeira"
-                              : "ponha no lugar dele o próprio arquivo";
-  return "o registro não usa " + path +
+  const std::string fix = PartOf(path) == StorePart::kFile
+                              ? "ponha no lugar dele o próprio arquivo"
+                              : "aponte WINREG_DIR para a pasta verdadeira";
+  return "o Registro não usa " + path +
          ", que é um link simbólico: ele poderia levar a um arquivo de outro dono; " + fix;
+}
+
+std::string OtherOwnerReason(const std::string &path) {
+  switch (PartOf(path)) {
+    case StorePart::kFile:
+      return "o Registro não usa " + path +
+             ", que não pertence ao root nem a este usuário; se o arquivo for mesmo do Registro, "
+             "torne o root dono dele (chown root:root " + path + ")";
+    case StorePart::kWorkFile:
+      return "o Registro não usa a pasta " + StoreFolder() +
+             ", em que um arquivo de trabalho do Registro pertence a outro usuário; torne o root "
+             "dono da pasta e do que ela contém (chown -R root:root " + StoreFolder() + ")";
+    case StorePart::kFolder:
+    case StorePart::kElsewhere:
+      break;
+  }
+  return "o Registro não usa " + path +
+         ", que não pertence ao root nem a este usuário; se a pasta for mesmo do Registro, "
+         "torne o root dono dela (chown root:root " + path + ")";
 }
 
 // A plain file in the folder's place is no folder; what is in a file's place
 // may be a folder, a pipe or a device.
 std::string WrongKindReason(const std::string &path) {
-  const char *what = path == StoreFolder() ? "uma pasta" : "uma pasta nem um arquivo comum";
-  return "o registro não usa " + path + ", que não é " + what + ", como deveria ser";
+  switch (PartOf(path)) {
+    case StorePart::kFile:
+      return "o Registro não usa " + path +
+             ", que não é um arquivo comum, como deveria ser; mova-o para outro lugar";
+    case StorePart::kWorkFile:
+      return "o Registro não usa a pasta " + StoreFolder() +
+             ", em que um arquivo de trabalho do Registro não é um arquivo comum; mova para outro "
+             "lugar o que nela não for arquivo comum";
+    case StorePart::kFolder:
+    case StorePart::kElsewhere:
+      break;
+  }
+  return "o Registro não usa " + path +
+         ", que não é uma pasta, como deveria ser; aponte WINREG_DIR para uma pasta";
+}
+
+std::string ReadOnlyReason(const std::string &path) {
+  const std::string named = PartOf(path) == StorePart::kFile
+                                ? "o arquivo do Registro " + path
+                                : "a pasta do Registro " + StoreFolder();
+  return named +
+         " está em um sistema de arquivos somente leitura; nada foi alterado; monte-o para "
+         "leitura e gravação ou aponte WINREG_DIR para outra pasta";
 }
 
 }  // namespace
 
-std::string AccessDeniedForChangeReason() {
+std::string LackOfAdministratorRightReason() {
   return "acesso negado; são necessários direitos de administrador (root) para alterar as "
          "configurações da máquina";
+}
+
+std::string AccessDeniedForChangeReason() {
+  return LackOfAdministratorRightReason() + "; execute com sudo";
 }
 
 std::string DamagedStoreReason() { return DamagedFileReason(winreg::StoreFilePath()); }
 
 std::string StoreIoFailureReason() {
-  return "falha de leitura ou gravação no arquivo do registro " + winreg::StoreFilePath();
+  return "falha de leitura ou gravação no arquivo do Registro " + winreg::StoreFilePath();
 }
 
 std::optional<std::string> StoreProblemText(RegistryIntent intent) {
@@ -56,35 +126,34 @@ std::optional<std::string> StoreProblemText(RegistryIntent intent) {
     case StoreProblemReason::kSymbolicLink:
       return SymbolicLinkReason(path);
     case StoreProblemReason::kOtherOwner:
-      return "o registro não usa " + path +
-             ", que não pertence ao root nem a este usuário; se ele é mesmo do registro, passe-o "
-             "ao root (chown root:root " + path + ")";
+      return OtherOwnerReason(path);
     case StoreProblemReason::kWritableByOthers:
-      return "o registro não usa " + path +
+      return "o Registro não usa " + path +
              ", que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w " +
              path + ")";
     case StoreProblemReason::kWrongKind:
       return WrongKindReason(path);
     case StoreProblemReason::kNoAccess:
       return intent == RegistryIntent::kChanging ? AccessDeniedForChangeReason()
-                                                 : "acesso negado a " + path;
+                                                 : "acesso negado a " + Named(path);
     case StoreProblemReason::kDamaged:
       return DamagedFileReason(path);
     case StoreProblemReason::kReadOnlyFileSystem:
-      return path + " está num sistema de arquivos somente leitura; nada foi alterado";
+      return ReadOnlyReason(path);
     case StoreProblemReason::kDiskFull:
       // The path may be a copy the store was making: the user frees space in the folder.
-      return "não há espaço livre no disco da pasta do registro " + StoreFolder() +
+      return "não há espaço livre no disco da pasta do Registro " + StoreFolder() +
              "; nada foi alterado; libere espaço nesse disco e tente novamente";
     case StoreProblemReason::kBusy:
-      return "outro programa está alterando o registro há mais de 10 segundos; tente novamente";
+      return "outro programa está alterando o Registro há mais de 10 segundos; tente novamente";
     case StoreProblemReason::kInputOutput:
-      return "falha de leitura ou gravação em " + path;
+      // "em" and the article of "o arquivo …" or "a pasta …" make "no" or "na".
+      return "falha de leitura ou gravação n" + Named(path);
     case StoreProblemReason::kNotDurable:
       return "a alteração foi feita e já está visível, mas o sistema não confirmou a gravação de " +
              path + " em disco; ela pode se perder em uma queda de energia";
   }
-  return "o registro não pôde usar " + path;
+  return "o Registro não pôde usar " + Named(path);
 }
 
 bool LacksAdministratorRight(LONG code) {

@@ -1,14 +1,18 @@
 // Windows keeps its registry in files of its own, which no user should touch.
 #include "store_texts.h"
 
-std::string AccessDeniedForChangeReason() {
+std::string LackOfAdministratorRightReason() {
   return "acesso negado; são necessários direitos de administrador para alterar as "
          "configurações da máquina";
 }
 
-std::string DamagedStoreReason() { return "o banco de dados do registro está danificado"; }
+std::string AccessDeniedForChangeReason() {
+  return LackOfAdministratorRightReason() + "; execute como administrador";
+}
 
-std::string StoreIoFailureReason() { return "falha de leitura ou gravação no registro"; }
+std::string DamagedStoreReason() { return "o banco de dados do Registro está danificado"; }
+
+std::string StoreIoFailureReason() { return "falha de leitura ou gravação no Registro"; }
 
 std::optional<std::string> StoreProblemText(RegistryIntent) { return std::nullopt; }
 

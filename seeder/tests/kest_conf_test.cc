@@ -25,7 +25,7 @@ using test_support::StoreValue;
 using test_support::TempStore;
 
 constexpr char kUsage[] =
-    "Uso: kest_conf [-h|--help]\n"
+    "Uso: kest_conf [-h|--help|/?]\n"
     "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
     "localhost, se ela ainda não existir; uma chave que já existe fica como está.\n";
 constexpr char kKeyFailure[] =
@@ -105,7 +105,8 @@ TEST(KestConf, FailsWithAMessageWhenTheStoreMayNotBeWritten) {
   EXPECT_EQ(run.err,
             "kest_conf: não foi possível abrir ou criar a chave "
             "HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0: acesso negado; são necessários "
-            "direitos de administrador (root) para alterar as configurações da máquina.\n");
+            "direitos de administrador (root) para alterar as configurações da máquina; execute "
+            "com sudo.\n");
   EXPECT_EQ(store.FileBytes(), before);
 }
 
@@ -153,6 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, KestConfArguments,
     testing::Values(ArgumentsCase{"long_help", {"--help"}, 0, kUsage, ""},
                     ArgumentsCase{"short_help", {"-h"}, 0, kUsage, ""},
+                    ArgumentsCase{"windows_help", {"/?"}, 0, kUsage, ""},
+                    ArgumentsCase{"windows_short_help", {"/h"}, 0, kUsage, ""},
+                    ArgumentsCase{"windows_help_in_capitals", {"/HELP"}, 0, kUsage, ""},
+                    ArgumentsCase{"windows_help_and_more", {"/?", "-h"}, 2, "", Refused("-h")},
+                    ArgumentsCase{"windows_help_misspelt", {"/??"}, 2, "", Refused("/??")},
                     ArgumentsCase{"unknown_option", {"-x"}, 2, "", Refused("-x")},
                     ArgumentsCase{"help_in_capitals", {"--HELP"}, 2, "", Refused("--HELP")},
                     ArgumentsCase{"an_address", {"kest.example"}, 2, "", Refused("kest.example")},
@@ -232,22 +238,91 @@ INSTANTIATE_TEST_SUITE_P(
     Table, KestConfOnARefusedStore,
     testing::Values(
         RefusedStoreCase{"FolderIsALink", StoreRefusal::kFolderIsALink,
-                         "o registro não usa PATH, que é um link simbólico: ele poderia levar a "
+                         "o Registro não usa PATH, que é um link simbólico: ele poderia levar a "
                          "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira"},
         RefusedStoreCase{"FolderWritableByAll", StoreRefusal::kFolderWritableByAll,
-                         "o registro não usa PATH, que outros usuários podem alterar; tire deles "
+                         "o Registro não usa PATH, que outros usuários podem alterar; tire deles "
                          "a permissão de escrita (chmod go-w PATH)"},
         RefusedStoreCase{"FileOfAnotherUser", StoreRefusal::kFileOfAnotherUser,
-                         "o registro não usa PATH, que não pertence ao root nem a este usuário; "
-                         "se ele é mesmo do registro, passe-o ao root (chown root:root PATH)"},
+                         "o Registro não usa PATH, que não pertence ao root nem a este usuário; "
+                         "se o arquivo for mesmo do Registro, torne o root dono dele (chown "
+                         "root:root PATH)"},
         RefusedStoreCase{"FolderIsAFile", StoreRefusal::kFolderIsAFile,
-                         "o registro não usa PATH, que não é uma pasta, como deveria ser"},
+                         "o Registro não usa PATH, que não é uma pasta, como deveria ser; aponte "
+                         "WINREG_DIR para uma pasta"},
         RefusedStoreCase{"DamagedFile", StoreRefusal::kDamagedFile,
-                         "o arquivo do registro PATH está danificado ou não é um registro; ele foi "
-                         "deixado como estava, sem nenhuma alteração; restaure-o de uma cópia de "
+                         "o arquivo do Registro PATH está danificado ou não é um banco de dados "
+                         "do Registro; nada foi alterado nele; restaure-o de uma cópia de "
                          "segurança, ou mova-o para outro lugar e execute kest_conf para criar um "
                          "novo"}),
     [](const testing::TestParamInfo<RefusedStoreCase> &info) {
+      return std::string(info.param.label);
+    });
+
+// Runs `script` with its own mounts, "$1" being the store's folder (made
+// 0755 here), "$2" kest_conf and "$3" reg; what its last command did.
+ProcessResult RunWithOwnMounts(const TempStore &store, const std::string &script) {
+  mkdir(store.folder().c_str(), 0755);
+  return RunProcess({"/usr/bin/unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh",
+                     store.folder(), KEST_CONF_PATH, REG_PATH});
+}
+
+// Whether this process may mount a small file system of its own there.
+bool MayMountFileSystems() {
+  TempStore store;
+  return RunWithOwnMounts(store, "mount -t tmpfs -o size=64k kest \"$1\"").exit_status == 0;
+}
+
+struct SmallFileSystemCase {
+  const char *label;
+  const char *script;  // after a tmpfs of 256 KiB is mounted on the store's folder
+  int exit_status;
+  std::string err;  // FOLDER stands for the store's folder
+};
+
+void PrintTo(const SmallFileSystemCase &test, std::ostream *out) { *out << test.label; }
+
+const char kReadOnly[] =
+    "a pasta do Registro FOLDER está em um sistema de arquivos somente leitura; nada foi "
+    "alterado; monte-o para leitura e gravação ou aponte WINREG_DIR para outra pasta.\n";
+
+class KestConfOnASmallFileSystem : public testing::TestWithParam<SmallFileSystemCase> {};
+
+// Where the key exists there is nothing to write, and nothing is tried: a
+// file system that takes no write does not matter.
+TEST_P(KestConfOnASmallFileSystem, WritesOnlyAKeyThatIsMissing) {
+  if (!test_support::CanDropPrivileges() || !MayMountFileSystems()) {
+    GTEST_SKIP() << "needs a mount namespace of its own, to mount a small file system";
+  }
+  TempStore store;
+
+  const ProcessResult run = RunWithOwnMounts(
+      store, std::string("mount -t tmpfs -o size=256k,mode=0755 kest \"$1\" && ") +
+                 GetParam().script);
+
+  std::string err = GetParam().err;
+  const size_t folder = err.find("FOLDER");
+  if (folder != std::string::npos) err.replace(folder, 6, store.folder());
+  EXPECT_EQ(run.exit_status, GetParam().exit_status) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KestConfOnASmallFileSystem,
+    testing::Values(
+        SmallFileSystemCase{"ExistingKeyReadOnly",
+                            "\"$2\" && mount -o remount,ro \"$1\" && exec \"$2\"", 0, ""},
+        SmallFileSystemCase{"ExistingKeyFull",
+                            "\"$2\" && { cat /dev/zero >\"$1/filler\" 2>/dev/null; exec \"$2\"; }",
+                            0, ""},
+        SmallFileSystemCase{"NoStoreReadOnly", "mount -o remount,ro \"$1\" && exec \"$2\"", 1,
+                            kKeyFailure + std::string(kReadOnly)},
+        SmallFileSystemCase{"OtherKeysReadOnly",
+                            "\"$3\" add 'HKLM\\SOFTWARE\\outro' /f >/dev/null && "
+                            "mount -o remount,ro \"$1\" && exec \"$2\"",
+                            1, kKeyFailure + std::string(kReadOnly)}),
+    [](const testing::TestParamInfo<SmallFileSystemCase> &info) {
       return std::string(info.param.label);
     });
 
@@ -261,8 +336,9 @@ TEST(KestConf, NamesTheStoreFolderItCouldNotReach) {
   const ProcessResult run = RunKestConf();
 
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, kKeyFailure + ("o registro não usa " + folder +
-                                    ", que não é uma pasta, como deveria ser.\n"));
+  EXPECT_EQ(run.err, kKeyFailure + ("o Registro não usa " + folder +
+                                    ", que não é uma pasta, como deveria ser; aponte WINREG_DIR "
+                                    "para uma pasta.\n"));
 }
 
 }  // namespace

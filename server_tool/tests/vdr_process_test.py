@@ -307,10 +307,10 @@ class UnwritableStore(DisplayTest):
     def test_command_line_mode_reports_and_fails(self):
         vdr = Vdr(self, ["novo.example"], self.store, as_nobody=True)
         self.assertEqual(vdr.finish(), 1)
-        lines = vdr.stderr.decode().splitlines()
-        self.assertEqual(len(lines), 1, vdr.stderr)
-        self.assertIn("não foi possível gravar o endereço do servidor", lines[0])
-        self.assertIn("acesso negado", lines[0])
+        self.assertEqual(vdr.stderr.decode(),
+                         "vdr: não foi possível gravar o endereço do servidor: acesso negado; são "
+                         "necessários direitos de administrador (root) para alterar as "
+                         "configurações da máquina; execute com sudo.\n")
         self.assertEqual(self.store.get(), KEPT)
 
     def test_confirm_shows_the_error_and_how_to_get_the_right_and_keeps_the_window(self):
@@ -345,7 +345,8 @@ class Help(DisplayTest):
     def test_help_prints_usage_and_stores_nothing(self):
         for args in (["--help"], ["-h"], ["--help-gtk"], ["--help-all"], ["--name=outro", "-h"],
                      ["a.example", "--help"], ["-h", "-x"], ["/?"], ["--name=outro", "/?"],
-                     ["a.example", "/?"], ["/?", "a.example"], ["--", "/?"]):
+                     ["a.example", "/?"], ["/?", "a.example"], ["--", "/?"], ["/h"], ["/H"],
+                     ["/help"], ["/HELP"], ["/Help"], ["a.example", "/help"], ["--", "/h"]):
             for display in (True, False):
                 with self.subTest(args=args, display=display):
                     self.store.set(KEPT)
@@ -359,8 +360,9 @@ class Help(DisplayTest):
     def test_usage_tells_every_mode(self):
         text = usage(self.store).decode()
         for part in ("Com um ENDEREÇO", "Sem argumentos, ou com dois ou mais, abre uma janela",
-                     "depois de --", "nenhum endereço começa com /?",
-                     "-h, --help, /?  mostra este uso e termina sem gravar nada"):
+                     "depois de --", "nenhum endereço começa com /? nem é\n/h ou /help",
+                     "-h, --help, /?  mostra esta ajuda e sai sem gravar nada\n",
+                     "/h, /help       o mesmo, como no Windows (também em maiúsculas)"):
             self.assertIn(part, text)
 
     def test_help_that_cannot_be_written_fails(self):
@@ -455,16 +457,17 @@ class RefusedStore(DisplayTest):
     and in the window, and left as it was."""
 
     CASES = {
-        "folder is a link": "o registro não usa {}, que é um link simbólico: ele poderia levar a "
+        "folder is a link": "o Registro não usa {}, que é um link simbólico: ele poderia levar a "
                             "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira",
-        "folder writable by all": "o registro não usa {0}, que outros usuários podem alterar; "
+        "folder writable by all": "o Registro não usa {0}, que outros usuários podem alterar; "
                                   "tire deles a permissão de escrita (chmod go-w {0})",
-        "file of another user": "o registro não usa {0}, que não pertence ao root nem a este "
-                                "usuário; se ele é mesmo do registro, passe-o ao root "
-                                "(chown root:root {0})",
-        "folder is a file": "o registro não usa {}, que não é uma pasta, como deveria ser",
-        "damaged file": "o arquivo do registro {} está danificado ou não é um registro; ele foi "
-                        "deixado como estava, sem nenhuma alteração; restaure-o de uma cópia de "
+        "file of another user": "o Registro não usa {0}, que não pertence ao root nem a este "
+                                "usuário; se o arquivo for mesmo do Registro, torne o root dono "
+                                "dele (chown root:root {0})",
+        "folder is a file": "o Registro não usa {}, que não é uma pasta, como deveria ser; "
+                            "aponte WINREG_DIR para uma pasta",
+        "damaged file": "o arquivo do Registro {} está danificado ou não é um banco de dados "
+                        "do Registro; nada foi alterado nele; restaure-o de uma cópia de "
                         "segurança, ou mova-o para outro lugar e execute kest_conf para criar "
                         "um novo",
     }
@@ -527,7 +530,7 @@ class RefusedStore(DisplayTest):
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertEqual(done.stderr.decode(),
                          "vdr: não foi possível gravar o endereço do servidor: não há espaço livre "
-                         f"no disco da pasta do registro {self.store.folder}; nada foi alterado; "
+                         f"no disco da pasta do Registro {self.store.folder}; nada foi alterado; "
                          "libere espaço nesse disco e tente novamente.\n")
 
     def test_a_store_held_by_another_writer_is_told_after_the_wait(self):
@@ -538,7 +541,7 @@ class RefusedStore(DisplayTest):
             self.assertEqual(vdr.finish(), 1)  # after the store's 10 s wait
         self.assertEqual(vdr.stderr.decode(),
                          "vdr: não foi possível gravar o endereço do servidor: outro programa está "
-                         "alterando o registro há mais de 10 segundos; tente novamente.\n")
+                         "alterando o Registro há mais de 10 segundos; tente novamente.\n")
         self.assertEqual(self.store.get(), KEPT)
 
     def test_a_folder_below_a_plain_file_is_named(self):
@@ -549,8 +552,9 @@ class RefusedStore(DisplayTest):
         vdr = Vdr(self, ["novo.example"], self.store)
         self.assertEqual(vdr.finish(), 1)
         self.assertEqual(vdr.stderr.decode(),
-                         "vdr: não foi possível gravar o endereço do servidor: o registro não usa "
-                         f"{self.store.folder}, que não é uma pasta, como deveria ser.\n")
+                         "vdr: não foi possível gravar o endereço do servidor: o Registro não usa "
+                         f"{self.store.folder}, que não é uma pasta, como deveria ser; aponte "
+                         "WINREG_DIR para uma pasta.\n")
 
 
 class NoDisplay(unittest.TestCase):
@@ -578,17 +582,17 @@ class NoDisplay(unittest.TestCase):
 
     def test_window_mode_says_there_is_no_display_and_how_to_store_without(self):
         for args, env, which in (
-                ([], {}, "a variável DISPLAY não indica nenhuma"),
-                ([], {"DISPLAY": ""}, "a variável DISPLAY não indica nenhuma"),
+                ([], {}, "a variável DISPLAY não está definida"),
+                ([], {"DISPLAY": ""}, "a variável DISPLAY não está definida"),
                 ([], {"DISPLAY": ":999"}, "não foi possível abrir a tela :999"),
                 (["--display=:998"], {}, "não foi possível abrir a tela :998"),
-                (["a.example", "b.example"], {}, "a variável DISPLAY não indica nenhuma")):
+                (["a.example", "b.example"], {}, "a variável DISPLAY não está definida")):
             with self.subTest(args=args, env=env):
                 vdr = Vdr(self, args, self.store, display=False, extra_env=env)
                 self.assertEqual(vdr.finish(), 1)
                 self.assertEqual(vdr.stderr.decode(),
-                                 f"vdr: não há tela gráfica para abrir a janela ({which}); sem "
-                                 "janela, vdr ENDEREÇO grava o endereço.\n")
+                                 f"vdr: não há tela gráfica para abrir a janela ({which}); para "
+                                 "gravar sem janela, use: sudo vdr ENDEREÇO.\n")
                 self.assertEqual(vdr.stdout, b"")
                 self.assertEqual(self.store.get(), KEPT)
 

@@ -64,9 +64,9 @@ TEST(LacksAdministratorRight, OnlyForAccessDenied) {
 
 TEST(RegistryFailureReason, AnUnknownCodeIsGivenByItsNumber) {
   EXPECT_EQ(RegistryFailureReason(12345, RegistryIntent::kReading),
-            "o registro respondeu com o erro 12345");
+            "o Registro respondeu com o erro 12345");
   EXPECT_EQ(RegistryFailureReason(-7, RegistryIntent::kChanging),
-            "o registro respondeu com o erro -7");
+            "o Registro respondeu com o erro -7");
 }
 
 }  // namespace

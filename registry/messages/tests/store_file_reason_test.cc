@@ -34,10 +34,10 @@ INSTANTIATE_TEST_SUITE_P(DamageAndInputOutput, ReasonNamingTheStoreFile,
 TEST(RegistryFailureReason, ADamagedStoreIsSaidToBeLeftAsItWas) {
   test_support::TempStore store;
   EXPECT_EQ(RegistryFailureReason(ERROR_BADDB, RegistryIntent::kChanging),
-            "o arquivo do registro " + store.file() +
-                " está danificado ou não é um registro; ele foi deixado como estava, sem nenhuma "
-                "alteração; restaure-o de uma cópia de segurança, ou mova-o para outro lugar e "
-                "execute kest_conf para criar um novo");
+            "o arquivo do Registro " + store.file() +
+                " está danificado ou não é um banco de dados do Registro; nada foi alterado nele; "
+                "restaure-o de uma cópia de segurança, ou mova-o para outro lugar e execute "
+                "kest_conf para criar um novo");
 }
 
 }  // namespace

@@ -120,10 +120,10 @@ TEST_P(RegOnADamagedStore, SaysSoAndLeavesTheFileByteIdentical) {
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "ERRO: o arquivo do registro " + store.file() +
-                         " está danificado ou não é um registro; ele foi deixado como estava, sem "
-                         "nenhuma alteração; restaure-o de uma cópia de segurança, ou mova-o para "
-                         "outro lugar e execute kest_conf para criar um novo.\n");
+  EXPECT_EQ(run.err, "ERRO: o arquivo do Registro " + store.file() +
+                         " está danificado ou não é um banco de dados do Registro; nada foi alterado "
+                         "nele; restaure-o de uma cópia de segurança, ou mova-o para outro lugar "
+                         "e execute kest_conf para criar um novo.\n");
   EXPECT_TRUE(store.FileBytes() == damaged) << "the damaged file was changed";
 }
 
@@ -150,7 +150,7 @@ TEST_P(RegAsAnUnprivilegedUser, ReadsButChangesNothing) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "ERRO: acesso negado; são necessários direitos de administrador (root) para alterar "
-              "as configurações da máquina.\n");
+              "as configurações da máquina; execute com sudo.\n");
   } else {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -182,12 +182,18 @@ TEST(RegAsAnUnprivilegedUser, SeesWhatRootStored) {
 
 // A store folder or file that someone else could have put or changed is not
 // used; reg names it and says why.
-enum class Refusal { kFolderIsALink, kFolderWritableByAll, kFileOfAnotherUser, kFileIsAPipe };
+enum class Refusal {
+  kFolderIsALink,
+  kFolderWritableByAll,
+  kFolderOfAnotherUser,
+  kFileOfAnotherUser,
+  kFileIsAPipe
+};
 
 struct RefusedCase {
   const char *name;
   Refusal refusal;
-  std::string why;  // after "ERRO: o registro não usa PATH, "; PATH where it says so again
+  std::string why;  // after "ERRO: o Registro não usa PATH, "; PATH where it says so again
 };
 
 void PrintTo(const RefusedCase &test, std::ostream *out) { *out << test.name; }
@@ -198,11 +204,14 @@ const RefusedCase kRefusedStores[] = {
      "para a pasta verdadeira."},
     {"FolderWritableByAll", Refusal::kFolderWritableByAll,
      "que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w PATH)."},
+    {"FolderOfAnotherUser", Refusal::kFolderOfAnotherUser,
+     "que não pertence ao root nem a este usuário; se a pasta for mesmo do Registro, torne o "
+     "root dono dela (chown root:root PATH)."},
     {"FileOfAnotherUser", Refusal::kFileOfAnotherUser,
-     "que não pertence ao root nem a este usuário; se ele é mesmo do registro, passe-o ao root "
-     "(chown root:root PATH)."},
+     "que não pertence ao root nem a este usuário; se o arquivo for mesmo do Registro, torne o "
+     "root dono dele (chown root:root PATH)."},
     {"FileIsAPipe", Refusal::kFileIsAPipe,
-     "que não é uma pasta nem um arquivo comum, como deveria ser."},
+     "que não é um arquivo comum, como deveria ser; mova-o para outro lugar."},
 };
 
 // Makes the store refusable; returns the path reg must name.
@@ -216,6 +225,9 @@ std::string Refusable(Refusal refusal, const TempStore &store) {
     }
     case Refusal::kFolderWritableByAll:
       EXPECT_EQ(chmod(store.folder().c_str(), 0777), 0);
+      return store.folder();
+    case Refusal::kFolderOfAnotherUser:
+      EXPECT_EQ(chown(store.folder().c_str(), 65534, 65534), 0);
       return store.folder();
     case Refusal::kFileOfAnotherUser:
       EXPECT_EQ(chown(store.file().c_str(), 65534, 65534), 0);
@@ -231,9 +243,9 @@ std::string Refusable(Refusal refusal, const TempStore &store) {
 class RegOnARefusedStore : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RegOnARefusedStore, NamesTheFileAndWhy) {
-  if (GetParam().refusal == Refusal::kFileOfAnotherUser && geteuid() != 0) {
-    GTEST_SKIP() << "needs root to give the file to another user";
-  }
+  const bool given_away = GetParam().refusal == Refusal::kFolderOfAnotherUser ||
+                          GetParam().refusal == Refusal::kFileOfAnotherUser;
+  if (given_away && geteuid() != 0) GTEST_SKIP() << "needs root to give it to another user";
   TempStore store;
   if (GetParam().refusal != Refusal::kFolderIsALink) SeedStore();
   const std::string path = Refusable(GetParam().refusal, store);
@@ -249,7 +261,7 @@ TEST_P(RegOnARefusedStore, NamesTheFileAndWhy) {
     std::string why = GetParam().why;
     const size_t named = why.find("PATH");
     if (named != std::string::npos) why.replace(named, 4, path);
-    EXPECT_EQ(run.err, "ERRO: o registro não usa " + path + ", " + why + "\n");
+    EXPECT_EQ(run.err, "ERRO: o Registro não usa " + path + ", " + why + "\n");
   }
 }
 
@@ -257,5 +269,39 @@ INSTANTIATE_TEST_SUITE_P(Table, RegOnARefusedStore, testing::ValuesIn(kRefusedSt
                          [](const testing::TestParamInfo<RefusedCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// The writers' lock is the store's own business: a fault in it is told as
+// the folder's, which the user knows.
+TEST(RegOnARefusedStore, TellsOfTheFolderForAFaultInItsLock) {
+  TempStore store;
+  SeedStore();
+  const std::string lock = store.file() + ".lock";
+  unlink(lock.c_str());
+  ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+  const std::string bytes_before = store.FileBytes();
+
+  const ProcessResult run = RunReg({"add", kKest, "/v", "server", "/d", "x", "/f"});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "ERRO: falha de leitura ou gravação na pasta do Registro " + store.folder() + ".\n");
+  EXPECT_TRUE(store.FileBytes() == bytes_before) << "the store file was changed";
+}
+
+TEST(RegOnARefusedStore, TellsOfTheFolderForALockOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the lock to another user";
+  TempStore store;
+  SeedStore();
+  const std::string lock = store.file() + ".lock";
+  ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+
+  const ProcessResult run = RunReg({"add", kKest, "/v", "server", "/d", "x", "/f"});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "ERRO: o Registro não usa a pasta " + store.folder() +
+                         ", em que um arquivo de trabalho do Registro pertence a outro usuário; "
+                         "torne o root dono da pasta e do que ela contém (chown -R root:root " +
+                         store.folder() + ").\n");
+}
 
 }  // namespace
