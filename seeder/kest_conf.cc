@@ -2,6 +2,7 @@
 // the default server address. An existing key is left exactly as it is.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "as_one_change.h"
@@ -19,6 +20,13 @@ constexpr char kUsage[] =
     "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
     "localhost, se ela ainda não existir; uma chave que já existe fica como está.";
 constexpr int kUsageStatus = 2;
+
+// Seeded and seen by every reader, but the disk did not confirm it.
+void ReportUnconfirmedChange() {
+  if (const std::optional<std::string> warning = RegistryChangeWarning()) {
+    PrintErrorLine("kest_conf: AVISO: " + *warning + ".");
+  }
+}
 
 void ReportFailure(const std::string &path, const char *what, LONG code) {
   PrintErrorLine(std::string("kest_conf: não foi possível ") + what + " HKEY_LOCAL_MACHINE\\" +
@@ -65,6 +73,7 @@ int SeedDefaultServer() {
   // A change that could not be kept created nothing, whatever step it reached.
   if (result == ERROR_FILE_NOT_FOUND) {
     result = AsOneChange([&] { return CreateAndSeed(path, &failed); });
+    if (result == ERROR_SUCCESS) ReportUnconfirmedChange();
   }
   if (result == ERROR_SUCCESS) return 0;
   const char *what =

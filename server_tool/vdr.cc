@@ -4,6 +4,8 @@
 #include <gtkmm/main.h>
 #include <gtkmm/messagedialog.h>
 
+#include <optional>
+
 #include "config_key.h"
 #include "administrator_hint.h"
 #include "registry_messages.h"
@@ -42,6 +44,9 @@ void VDR::on_VDRConfirm_clicked() {
     ShowStoreFailure(result);  // the window stays, with the text, to retry or cancel
     return;
   }
+  if (const std::optional<std::string> warning = RegistryChangeWarning()) {
+    ShowUnconfirmedStore(*warning);  // stored all the same: the window closes after it
+  }
   Gtk::Main::quit();
 }
 
@@ -64,5 +69,13 @@ void VDR::ShowStoreFailure(LONG code) {
           ? LackOfAdministratorRightReason() + ".\n\n" + HowToGetTheAdministratorRight()
           : RegistryFailureReason(code, RegistryIntent::kChanging) + ".";
   dialog.set_secondary_text("Motivo: " + reason);
+  dialog.run();
+}
+
+void VDR::ShowUnconfirmedStore(const std::string &warning) {
+  Gtk::MessageDialog dialog(*this, "O endereço do servidor foi gravado, mas pode se perder.", false,
+                            Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
+  dialog.set_title("VDR");
+  dialog.set_secondary_text("Motivo: " + warning + ".");
   dialog.run();
 }

@@ -25,6 +25,7 @@ class VDR : public vdr_glade {
  private:
   void ShowBlankAddress();
   void ShowStoreFailure(LONG code);
+  void ShowUnconfirmedStore(const std::string &warning);
 
   LONG store_result_ = ERROR_SUCCESS;
 };

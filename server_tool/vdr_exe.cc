@@ -4,6 +4,7 @@
 #include <gtkmm/main.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,13 @@ int RefuseBlankAddress() {
 }
 
 int ReportStore(LONG result) {
-  if (result == ERROR_SUCCESS) return 0;
+  if (result == ERROR_SUCCESS) {
+    // Stored and seen by every reader, but the disk did not confirm it.
+    if (const std::optional<std::string> warning = RegistryChangeWarning()) {
+      PrintErrorLine("vdr: AVISO: " + *warning + ".");
+    }
+    return 0;
+  }
   ShowFailureLine("vdr: não foi possível gravar o endereço do servidor: " +
                   RegistryFailureReason(result, RegistryIntent::kChanging) + ".");
   return 1;

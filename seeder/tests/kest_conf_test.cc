@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config_key.h"
+#include "folder_sync_failure.h"
 #include "process.h"
 #include "refused_store.h"
 #include "registry_view.h"
@@ -55,6 +56,25 @@ void CreateKeyWithoutServer() {
 TEST(KestConf, SeedsLocalhostIntoAFreshStore) {
   TempStore store;
   ExpectQuietSuccess(RunKestConf());
+  EXPECT_EQ(ReadValue(kConfigKeyPath, kServerValueName),
+            (StoredValue{REG_SZ, std::string("localhost\0", 10)}));
+}
+
+// Seeded and seen by every reader, but not confirmed on disk: a success, with a warning.
+TEST(KestConf, SaysWhenTheDiskDidNotConfirmTheSeededKey) {
+  TempStore store;
+  // The store's folder is made (and synced) before the disk starts failing.
+  ASSERT_EQ(StoreValue("SOFTWARE\\other", "x", REG_SZ, std::string("1", 2)), ERROR_SUCCESS);
+  ProcessResult run;
+  {
+    test_support::FolderSyncFailure failing_disk;
+    run = RunKestConf();
+  }
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "kest_conf: AVISO: a alteração foi feita e já está visível, mas o sistema não "
+                     "confirmou a gravação de " + store.file() +
+                         " em disco; ela pode se perder em uma queda de energia.\n");
   EXPECT_EQ(ReadValue(kConfigKeyPath, kServerValueName),
             (StoredValue{REG_SZ, std::string("localhost\0", 10)}));
 }

@@ -21,6 +21,7 @@ from vdr_driver import (STEP_TIMEOUT, bind_non_ascii_keys, click, geometry, pres
 VDR = os.environ["VDR"]
 REG = os.environ["REG"]
 SERVER_VALUE = os.environ["SERVER_VALUE"]
+FAILING_FOLDER_SYNC = os.environ["FAILING_FOLDER_SYNC"]
 ICON = os.environ["VDR_ICON"]
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 ICON_FROM_BIN = os.path.join("..", "lib", "kest", "images", "kest.ico")
@@ -332,6 +333,42 @@ class UnwritableStore(DisplayTest):
         press(window, "alt+c")
         self.assertEqual(vdr.finish(), 0, vdr.stderr)
         self.assertEqual(self.store.get(), KEPT)
+
+
+class UnconfirmedStore(DisplayTest):
+    """Stored and seen by every reader, but the disk did not confirm it: a success, with a
+    warning. A preloaded library fails every sync of a folder."""
+
+    def failing_disk(self):
+        options = os.environ.get("ASAN_OPTIONS", "")
+        return {"LD_PRELOAD": FAILING_FOLDER_SYNC,
+                "ASAN_OPTIONS": (options + ":" if options else "") + "verify_asan_link_order=0"}
+
+    def warning(self):
+        return (f"a alteração foi feita e já está visível, mas o sistema não confirmou a gravação "
+                f"de {self.store.folder}/{STORE_FILE} em disco; ela pode se perder em uma queda "
+                "de energia")
+
+    def test_command_line_mode_stores_and_warns(self):
+        for display in (True, False):
+            with self.subTest(display=display):
+                vdr = Vdr(self, ["novo.example"], self.store, display=display,
+                          extra_env=self.failing_disk())
+                self.assertEqual(vdr.finish(), 0, vdr.stderr)
+                self.assertEqual(vdr.stderr.decode(), f"vdr: AVISO: {self.warning()}.\n")
+                self.assertEqual(self.store.get(), b"novo.example")
+
+    def test_confirm_stores_warns_and_closes(self):
+        vdr, window = self.open_window(extra_env=self.failing_disk())
+        type_into(window, "novo.example")
+        press(window, "alt+o")
+        dialog = [w for w in vdr.wait_for_windows(2) if w != window][0]
+        self.assertEqual(self.message_texts(dialog), [
+            "O endereço do servidor foi gravado, mas pode se perder.",
+            f"Motivo: {self.warning()}."])
+        self.assertEqual(self.store.get(), b"novo.example")
+        press(dialog, "Escape")
+        self.assertEqual(vdr.finish(), 0, vdr.stderr)
 
 
 def usage(store):
