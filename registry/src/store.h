@@ -4,8 +4,8 @@
 // version, while a write is open).
 //
 // Invariants:
-// - Every transaction begins at level 0 with the reader's Follow, or with a
-//   writer; it sees one version of the store throughout.
+// - An outermost transaction begins with the reader's Follow (a read) or a
+//   writer's Start (a write), and sees one version of the store throughout.
 // - Inside a transaction, nested ones are savepoints, so that one failed
 //   call undoes only itself. Damage found inside is told when the outermost
 //   transaction ends, so that the calls inside keep this store.
@@ -15,19 +15,23 @@
 // Steps of an outermost write: the writer takes the lock and copies the
 // store (the reader lets go of its version if the writer must wait); the
 // reader's connection moves to the copy and begins there; the copy is checked
-// whole when no writer of ours made the store; the calls change it; Commit
-// commits, the writer publishes (sync, rename, sync), and the connection
-// reads the new store.
+// whole when no writer of ours made the store; the calls change it; Commit:
+// SQLite commits, the writer publishes (sync, rename, sync), and the
+// connection reads the new store. After a write that changed nothing the
+// connection goes back to the store it copied, and nothing is published.
 //
-// Kept for one caller each:
+// Kept only for these callers:
 // - The deferred first change (BeginChange on a store that does not exist
 //   yet begins its transaction at its first write, so that a change that
 //   writes nothing creates nothing): kest_conf, which runs at every
-//   installation, and `reg import` of a file that changes nothing.
+//   installation and must create nothing when its keys are there already,
+//   and `reg import` of a file that changes nothing.
 // - Generation(): the enumeration cache (listing.h), for `reg query`,
 //   `reg export` and any program walking a key by index.
-// - owner() and Abandon(): fork() safety for programs that use this library
-//   and fork (open_keys.cc drops a parent's stores in the child).
+// - owner() and Abandon(): fork() safety, for a program that uses this
+//   library and forks while another thread calls, or calls in the child
+//   (open_keys.cc drops the parent's stores there unused). None of our
+//   programs forks after a call.
 #ifndef REGISTRY_STORE_H
 #define REGISTRY_STORE_H
 
