@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "store.h"
+#include "statement_source.h"
 
 namespace winreg {
 
 class Query {
  public:
-  Query(Store &store, const char *sql) : store_(store), statement_(store.Statement(sql)) {}
+  Query(StatementSource &store, const char *sql) : store_(store), statement_(store.Statement(sql)) {}
   ~Query() {
     if (statement_ != nullptr) {
       sqlite3_reset(statement_);
@@ -65,7 +65,7 @@ class Query {
     if (bind_rc_ == SQLITE_OK) bind_rc_ = rc;
   }
 
-  Store &store_;
+  StatementSource &store_;
   sqlite3_stmt *statement_;
   int bind_rc_ = SQLITE_OK;
 };

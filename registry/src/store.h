@@ -1,30 +1,37 @@
 // The SQLite database that holds HKEY_LOCAL_MACHINE, as this process reads
-// it, and the transactions that change it through a StoreWriter.
+// and changes it: the transactions of the API's calls, over a StoreReader
+// (the connection, on the current version) and a StoreWriter (the next
+// version, while a write is open).
 //
-// Reading, invariants:
-// - A file that has the store's name never changes (StoreWriter). A reader
-//   takes no lock, writes no journal and makes no temporary file (sorts stay
-//   in memory): a user who may not write the folder reads every key.
-// - SQLite reads only descriptors opened here, after every folder from `/`
-//   and the file itself passed their checks (fd_vfs.h).
-// - No store file yet, or an empty one: an empty HKEY_LOCAL_MACHINE, in
-//   memory. Reading creates nothing.
-// Reading, steps: at the start of each outermost transaction one lstat(2) of
-// the store's name; when another file has it (or none did before): check the
-// folders, open the file, open a connection on its descriptor, check the
-// schema. A held connection reads its version consistently meanwhile.
+// Invariants:
+// - An outermost transaction begins with the reader's Follow (a read) or a
+//   writer's Start (a write), and sees one version of the store throughout.
+// - Inside a transaction, nested ones are savepoints, so that one failed
+//   call undoes only itself. Damage found inside is told when the outermost
+//   transaction ends, so that the calls inside keep this store.
+// - The outermost write is one new version of the file, on disk when Commit
+//   returns; a write that changed nothing leaves the store as it was.
 //
-// Writing, steps: the outermost write transaction is one new version made
-// by a StoreWriter (lock, copy, compare the copy's sum). The connection lets
-// go of its version if the writer must wait, then is pointed at the copy,
-// keeping its cache and statements when it showed the very file copied; the
-// copy is checked whole with integrity_check when no writer of ours made the
-// store, changed, committed and published (sync, rename, sync). A write that
-// changed nothing leaves the store as it was.
-// Inside a write, nested transactions are savepoints, so that one failed
-// call undoes only itself. A change of several calls (ApplyAsOneChange) on a
-// store that does not exist yet begins its transaction at its first write,
-// so that a change that writes nothing creates nothing.
+// Steps of an outermost write: the writer takes the lock and copies the
+// store (the reader lets go of its version if the writer must wait); the
+// reader's connection moves to the copy and begins there; the copy is checked
+// whole when no writer of ours made the store; the calls change it; Commit:
+// SQLite commits, the writer publishes (sync, rename, sync), and the
+// connection reads the new store. After a write that changed nothing the
+// connection goes back to the store it copied, and nothing is published.
+//
+// Kept only for these callers:
+// - The deferred first change (BeginChange on a store that does not exist
+//   yet begins its transaction at its first write, so that a change that
+//   writes nothing creates nothing): kest_conf, which runs at every
+//   installation and must create nothing when its keys are there already,
+//   and `reg import` of a file that changes nothing.
+// - Generation(): the enumeration cache (listing.h), for `reg query`,
+//   `reg export` and any program walking a key by index.
+// - owner() and Abandon(): fork() safety, for a program that uses this
+//   library and forks while another thread calls, or calls in the child
+//   (open_keys.cc drops the parent's stores there unused). None of our
+//   programs forks after a call.
 #ifndef REGISTRY_STORE_H
 #define REGISTRY_STORE_H
 
@@ -33,12 +40,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "connection.h"
 #include "registry.h"
-#include "store_files.h"
+#include "statement_source.h"
+#include "store_reader.h"
 #include "store_writer.h"
 
 namespace winreg {
@@ -46,7 +52,7 @@ namespace winreg {
 // The folder named by WINREG_DIR, or the machine-wide default.
 std::string StoreFolder();
 
-class Store {
+class Store final : public StatementSource {
  public:
   // Opens the store in `folder`; reading creates nothing. Never null; a
   // store that cannot be used answers every call with health().
@@ -58,27 +64,25 @@ class Store {
   const std::string &folder() const { return folder_; }
   pid_t owner() const { return owner_; }
   // ERROR_SUCCESS, or why nothing can be done with this store.
-  LONG health() const { return damaged_ && open_levels_ == 0 ? ERROR_BADDB : health_; }
+  LONG health() const override {
+    return reader_.damaged() && open_levels_ == 0 ? ERROR_BADDB : health_;
+  }
   // health(), its reason recorded again for the call that asks: a later call
   // on an unusable store tells why as the first one did.
   LONG CheckHealth();
-  // Whether this process may change the store: root, or the owner of a
-  // store that is its own.
-  bool writable() const { return writable_; }
+  bool writable() const { return reader_.writable(); }
   // Changes whenever what a reader of this store sees may have changed:
   // another file opened, or a change of this process made or undone.
-  uint64_t Generation() const { return generation_; }
+  uint64_t Generation() const { return reader_.connections_opened() + changes_made_; }
 
   // A connection cannot cross fork(); the child drops it unclosed.
   void Abandon();
 
-  // Maps an SQLite result to a registry result; damage is remembered.
-  LONG Check(int rc);
-  sqlite3_stmt *Statement(const char *sql);
+  LONG Check(int rc) override { return reader_.Check(rc); }
+  sqlite3_stmt *Statement(const char *sql) override { return reader_.Statement(sql); }
 
   // Transactions nest: inside an open one, Begin sets a savepoint that
-  // Commit releases and Rollback undoes. The outermost write is one new
-  // version of the file, on disk when Commit returns.
+  // Commit releases and Rollback undoes.
   LONG Begin(bool write);
   LONG Commit();
   void Rollback();
@@ -92,43 +96,21 @@ class Store {
  private:
   explicit Store(std::string folder);
 
-  // Reading.
-  LONG Follow();
-  LONG OpenCurrent();
-  LONG OpenOnFd(const Fd &file, bool immutable);
-  LONG OpenEmpty();
-  LONG Verify(bool writer);
-  LONG CreateSchema();
-  void LetGo();
-  void RememberProblem();
-
-  // Writing.
   LONG BeginWrite();
   LONG BeginPendingChange();
   LONG CommitWrite();
-  LONG CheckIntegrity();
   void DiscardWrite();
-  void ReadSourceAgain();
-
-  LONG Exec(const char *sql);
+  void EndWrite();
 
   std::string folder_;
-  std::string file_;
   pid_t owner_;
   LONG health_ = ERROR_SUCCESS;
-  // SQLite found damage; inside a change this is told when the change ends,
-  // so that the calls inside keep this store.
-  bool damaged_ = false;
-  std::optional<StoreProblem> problem_;  // why health() is not ERROR_SUCCESS, when known
-  bool writable_ = false;
-  uint64_t generation_ = 0;
-  // Reads, and writes while a write is open. A writer's connection stays
-  // across the versions it makes, with its statements.
-  Connection db_;
-  FileIdentity shown_;  // the file db_ shows; {} when there is none
-  bool db_writes_ = false;  // db_ may be pointed at a new version to write it
+  // Reads, and writes while a write is open. Its connection stays across the
+  // versions this process makes, with its statements.
+  StoreReader reader_;
   std::unique_ptr<StoreWriter> writer_;  // while a write is open
-  sqlite3_int64 changes_before_ = 0;     // db_'s count when the write began
+  sqlite3_int64 changes_before_ = 0;     // the connection's count when the write began
+  uint64_t changes_made_ = 0;            // writes ended, and savepoints of writes
   int open_levels_ = 0;                  // transactions begun and not yet ended
   bool change_pending_ = false;          // a change whose transaction waits for its first write
 };

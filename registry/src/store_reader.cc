@@ -1,0 +1,271 @@
+#include "store_reader.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "fd_vfs.h"
+#include "query.h"
+
+namespace winreg {
+namespace {
+
+constexpr sqlite3_int64 kApplicationId = 0x57524547;  // "WREG"
+constexpr sqlite3_int64 kSchemaVersion = 1;
+
+constexpr const char *kSchema[] = {
+    "PRAGMA application_id = 1465009479",  // kApplicationId
+    "PRAGMA user_version = 1",             // kSchemaVersion
+    "CREATE TABLE keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"  // never reused: a stale handle stays stale
+    " parent INTEGER REFERENCES keys(id),"
+    " name BLOB NOT NULL,"
+    " folded BLOB NOT NULL,"
+    " class BLOB NOT NULL DEFAULT x'',"
+    " last_write INTEGER NOT NULL,"
+    " UNIQUE(parent, folded))",
+    "CREATE TABLE key_values("
+    " key INTEGER NOT NULL REFERENCES keys(id),"
+    " name BLOB NOT NULL,"
+    " folded BLOB NOT NULL,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " UNIQUE(key, folded))",
+    "INSERT INTO keys(id, parent, name, folded, last_write) VALUES(1, NULL, x'', x'', 0)",
+};
+
+// Empty: nothing in it yet, as a new file or one whose first write never finished.
+constexpr char kEmptyProbe[] =
+    "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema)"
+    " AND (SELECT application_id FROM pragma_application_id) = 0"
+    " AND (SELECT user_version FROM pragma_user_version) = 0,"
+    " (SELECT application_id FROM pragma_application_id),"
+    " (SELECT user_version FROM pragma_user_version),"
+    " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'key_values'))";
+
+}  // namespace
+
+StoreReader::StoreReader(std::string folder)
+    : folder_(std::move(folder)), file_(folder_ + "/" + kStoreName) {}
+
+// One lstat(2) when nothing changed; the file is opened again when another
+// one has taken its name.
+LONG StoreReader::Follow() {
+  struct stat info;
+  const FileIdentity now = lstat(file_.c_str(), &info) == 0 ? IdentityOf(info)
+                           : errno == ENOENT                ? FileIdentity{}
+                                                            : FileIdentity{0, 1};  // unknown
+  if (db_.is_open() && now == shown_) return ERROR_SUCCESS;
+  const LONG result = OpenCurrent();
+  if (result != ERROR_SUCCESS) db_.Close();
+  return result;
+}
+
+LONG StoreReader::OpenCurrent() {
+  db_.Close();
+  shown_ = {};
+  Fd folder;
+  struct stat folder_info;
+  LONG result = OpenTrustedFolder(folder_, &folder, &folder_info);
+  if (result == ERROR_FILE_NOT_FOUND) {
+    writable_ = MayCreate(folder_);
+    return OpenEmpty();
+  }
+  writable_ = result == ERROR_SUCCESS && MayWrite(folder_info);
+  if (result != ERROR_SUCCESS) return result;
+  Fd file;
+  struct stat info;
+  result = OpenTrustedFile(folder, folder_, kStoreName, &file, &info);
+  if (result == ERROR_FILE_NOT_FOUND) return OpenEmpty();
+  if (result != ERROR_SUCCESS) return result;
+  if (info.st_size == 0) {  // made, but nothing committed into it yet
+    result = OpenEmpty();
+    shown_ = IdentityOf(info);
+    return result;
+  }
+  // A process that may write reads through the connection it will write with.
+  result = OpenOnFd(file, !writable_);
+  if (result != ERROR_SUCCESS) return result;
+  shown_ = IdentityOf(info);
+  return Verify(/*writer=*/false);
+}
+
+// Another writer holds the lock: this one lets go of the version it read,
+// so that no waiting writer keeps an old copy's blocks allocated.
+void StoreReader::LetGo() {
+  db_.Close();
+  shown_ = {};
+  copy_path_.clear();
+}
+
+void StoreReader::Abandon() {
+  db_.Abandon();
+  copy_path_.clear();
+}
+
+// SQLite reads the very file the checks passed, and sorts in memory: the
+// VFS opens no temporary file. A connection that may write keeps its journal
+// in memory and syncs nothing (the VFS's sync does nothing: the whole file is
+// synced once, before it becomes the store). Its file never changes but
+// through it, another version being another file, so SQLite need not look at
+// it again before each statement.
+LONG StoreReader::OpenOnFd(const Fd &file, bool immutable) {
+  const char *vfs = FdVfs();
+  if (vfs == nullptr) return ERROR_REGISTRY_IO_FAILED;
+  const int flags = immutable ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const int rc = db_.Open(FdDatabaseName(file.get(), immutable), flags, vfs);
+  if (rc != SQLITE_OK) return Check(rc);
+  ++connections_opened_;
+  db_writes_ = !immutable;
+  sqlite3_extended_result_codes(db_.db(), 1);
+  // A damaged or foreign file must not be able to run anything.
+  sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_.db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  return Exec(immutable ? "PRAGMA cell_size_check = ON; PRAGMA temp_store = MEMORY"
+                        : "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cell_size_check = ON;"
+                          " PRAGMA journal_mode = MEMORY; PRAGMA temp_store = MEMORY");
+}
+
+// No store yet: an empty HKEY_LOCAL_MACHINE, in memory only.
+LONG StoreReader::OpenEmpty() {
+  const int rc = db_.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+  if (rc != SQLITE_OK) return Check(rc);
+  ++connections_opened_;
+  db_writes_ = false;
+  return CreateSchema();
+}
+
+// A new file gets the schema; anything else must be our schema.
+LONG StoreReader::Verify(bool writer) {
+  Query probe(*this, kEmptyProbe);
+  LONG result = probe.Step();
+  if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
+  const bool empty = probe.Number(0) != 0;
+  const bool ours = probe.Number(1) == kApplicationId && probe.Number(2) == kSchemaVersion &&
+                    probe.Number(3) == 2;
+  if (empty) {
+    if (writer) return CreateSchema();
+    const FileIdentity shown = shown_;
+    const LONG opened = OpenEmpty();
+    shown_ = shown;
+    return opened;
+  }
+  return ours ? ERROR_SUCCESS : Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+}
+
+LONG StoreReader::CreateSchema() {
+  for (const char *statement : kSchema) {
+    const LONG result = Query(*this, statement).Run();
+    if (result != ERROR_SUCCESS) return result;
+  }
+  return ERROR_SUCCESS;
+}
+
+// The connection that shows the very file copied goes on with the copy, its
+// cache and statements still true of it; any other starts afresh on it.
+LONG StoreReader::BeginOnCopy(const StoreWriter &writer) {
+  copy_path_ = writer.path();
+  const bool same_file = db_.is_open() && db_writes_ && !writer.fresh() &&
+                         shown_ == writer.source_identity() &&
+                         SwapDatabaseFd(db_.db(), writer.next().get());
+  LONG result = ERROR_SUCCESS;
+  if (!same_file) {
+    shown_ = {};
+    result = OpenOnFd(writer.next(), /*immutable=*/false);
+  }
+  if (result == ERROR_SUCCESS) result = Exec("BEGIN");
+  if (result == ERROR_SUCCESS && !same_file) result = Verify(/*writer=*/true);
+  return result;
+}
+
+// For a copy of a file no writer of ours made.
+LONG StoreReader::CheckWhole() {
+  Query check(*this, "PRAGMA integrity_check");
+  const LONG result = check.Step();
+  if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
+  if (check.Bytes(0) == "ok") return ERROR_SUCCESS;
+  damaged_ = true;
+  Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+  RememberProblem();
+  return ERROR_BADDB;
+}
+
+// The copy became the store: the connection reads it there, keeping its
+// cache and statements, or starts afresh when it cannot.
+LONG StoreReader::ShowPublished(const StoreWriter &writer) {
+  Fd store;
+  const LONG result = writer.OpenCurrentForReading(&store);
+  if (result == ERROR_SUCCESS && SwapDatabaseFd(db_.db(), store.get())) {
+    shown_ = writer.identity();
+    copy_path_.clear();
+  } else {
+    LetGo();
+  }
+  return result;
+}
+
+// The copy holds the same bytes as the store again: the connection reads the
+// store itself, or starts afresh when it cannot.
+void StoreReader::ShowSource(const StoreWriter &writer) {
+  const bool back = db_.is_open() && !damaged_ && shown_ != FileIdentity{} &&
+                    shown_ == writer.source_identity() &&
+                    SwapDatabaseFd(db_.db(), writer.source().get());
+  if (back) {
+    copy_path_.clear();
+  } else {
+    LetGo();
+  }
+}
+
+void StoreReader::DiscardCopy(const StoreWriter &writer) {
+  if (db_.is_open() && sqlite3_get_autocommit(db_.db()) == 0 && db_.Exec("ROLLBACK") != SQLITE_OK) {
+    db_.Close();
+  }
+  ShowSource(writer);
+}
+
+LONG StoreReader::Check(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return ERROR_SUCCESS;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      damaged_ = true;
+      Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+      RememberProblem();
+      return ERROR_BADDB;
+    case SQLITE_FULL:
+      return Refuse(ERROR_DISK_FULL, folder_, StoreProblemReason::kDiskFull);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: {
+      const int error = db_.is_open() ? sqlite3_system_errno(db_.db()) : 0;
+      return FailedOn(copy_path_.empty() ? file_ : copy_path_, error != 0 ? error : EIO);
+    }
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return ERROR_ACCESS_DENIED;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ERROR_BUSY;
+    case SQLITE_NOMEM:
+    case SQLITE_TOOBIG:  // more than the store holds in one value: "limited by available memory"
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+sqlite3_stmt *StoreReader::Statement(const char *sql) {
+  int rc = SQLITE_OK;
+  sqlite3_stmt *statement = db_.is_open() ? db_.Statement(sql, &rc) : nullptr;
+  if (statement == nullptr) Check(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+  return statement;
+}
+
+void StoreReader::RememberProblem() { problem_ = LastStoreProblem(); }
+
+}  // namespace winreg
