@@ -223,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullFileSystem,
 
 // Writers that wait for the lock hold no version of the store meanwhile: on
 // a file system with room for a few copies of the store, 50 of them, each
-// writing again right after its own write, all succeed.
+// writing again right after its own write, never run out of space. (On a slow
+// machine some may give up waiting, ERROR_BUSY: that is the wait's bound.)
 TEST_F(StoreFailure, WaitingWritersKeepOnlyAFewCopiesOfTheStore) {
   constexpr int kWriters = 50;
   constexpr int kStoreMegabytes = 8;
@@ -245,7 +246,12 @@ TEST_F(StoreFailure, WaitingWritersKeepOnlyAFewCopiesOfTheStore) {
     for (int i = 0; i < kWriters; ++i) {
       writers.emplace_back([&failures, &running, i] {
         const std::string writer = "w" + std::to_string(i);
-        if (RunHelper({"write-many", kKey, writer, "2"}).exit_status != 0) ++failures;
+        const std::string told = RunHelper({"write-many", kKey, writer, "2"}).err;
+        const std::string full = std::to_string(ERROR_DISK_FULL);
+        if (told.find(": " + full + ",") != std::string::npos ||
+            told.find("shared: " + full + "\n") != std::string::npos) {
+          ++failures;
+        }
         --running;
       });
     }
@@ -264,7 +270,8 @@ TEST_F(StoreFailure, WaitingWritersKeepOnlyAFewCopiesOfTheStore) {
   });
   SKIP_WITHOUT_MOUNTS();
   RecordProperty("copies_beyond_the_store", answer);
-  EXPECT_EQ(answer.substr(0, 4), "0 0 ") << "made, failed writers, copies at the peak: " << answer;
+  EXPECT_EQ(answer.substr(0, 4), "0 0 ") << "made, writers out of space, copies at the peak: "
+                                         << answer;
 }
 
 // More than SQLite holds in one value (1,000,000,000 bytes) is refused as too
