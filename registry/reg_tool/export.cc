@@ -1,5 +1,7 @@
 // reg export: the key and every key below it into a .reg file, written whole
 // or not at all.
+#include <cstdio>
+
 #include "confirm.h"
 #include "export_reg_file.h"
 #include "files.h"
@@ -37,8 +39,15 @@ int RunExport(const Command &command, const KeyName &key) {
       !Confirm("O arquivo " + command.file + " já existe. Substituir", "/y")) {
     return 1;
   }
-  if (const std::optional<Failure> failure = SaveFile(command.file, *bytes)) {
+  std::string unconfirmed;
+  if (const std::optional<Failure> failure = SaveFile(command.file, *bytes, &unconfirmed)) {
     return Fail(failure->why + "; nada foi exportado.");
+  }
+  if (!unconfirmed.empty()) {
+    std::fprintf(stderr,
+                 "AVISO: o arquivo %s foi gravado, mas o sistema não confirmou a gravação em "
+                 "disco (%s); ele pode se perder em uma queda de energia.\n",
+                 command.file.c_str(), unconfirmed.c_str());
   }
   return Succeed();
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "messages.h"
 
@@ -22,6 +23,15 @@ class Descriptor {
   Descriptor(const Descriptor &) = delete;
   Descriptor &operator=(const Descriptor &) = delete;
   int get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
   // Closes now, for close() may report a write that failed.
   bool Close() {
     const int fd = fd_;
@@ -105,6 +115,16 @@ int CreateUnique(int folder, std::string *name) {
   return -1;
 }
 
+// A sticky folder that others may write (/tmp) keeps each user's files that
+// user's: root does not replace one of another user there, as the kernel's
+// protected_regular keeps it from writing into one.
+bool OthersFileInSharedFolder(int folder, const struct stat &file) {
+  struct stat shared;
+  if (fstat(folder, &shared) != 0) return false;
+  const bool open_to_others = (shared.st_mode & S_ISVTX) && (shared.st_mode & (S_IWGRP | S_IWOTH));
+  return open_to_others && file.st_uid != geteuid() && file.st_uid != shared.st_uid;
+}
+
 // What is at `name` in the folder, seen without following a link; false when nothing is.
 Parsed<bool> StatTarget(int folder, const std::string &path, struct stat *info) {
   if (NameOf(path).empty()) return WriteFailure(path, WhatItIs(S_IFDIR));
@@ -113,31 +133,119 @@ Parsed<bool> StatTarget(int folder, const std::string &path, struct stat *info) 
     return WriteFailure(path, SystemErrorText(errno));
   }
   if (!S_ISREG(info->st_mode)) return WriteFailure(path, WhatItIs(info->st_mode));
+  if (OthersFileInSharedFolder(folder, *info)) {
+    return WriteFailure(path, "pertence a outro usuário, em uma pasta que outros podem alterar, "
+                              "e reg não o substitui");
+  }
   return true;
 }
 
-int OpenFolder(const std::string &path) {
-  return open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Links followed on the way to one folder, at most, as the kernel allows.
+constexpr int kMaxLinks = 40;
+
+// The target of the link `name` in `folder`.
+std::optional<std::string> LinkTarget(int folder, const std::string &name) {
+  std::string target(4096, '\0');
+  const ssize_t n = readlinkat(folder, name.c_str(), target.data(), target.size());
+  if (n < 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
+  target.resize(static_cast<size_t>(n));
+  return target;
+}
+
+// Goes down `path` from `start` (a descriptor it takes), one folder at a
+// time, each opened from the one before without following it. A folder on
+// the way that is a link is followed only when root or this user owns it:
+// one another user planted must not lead root elsewhere. The folder reached
+// (O_PATH), or -1 with errno set, or with `*planted` naming that link.
+int Descend(int start, const std::string &path, int *links_left, std::string *planted) {
+  Descriptor current(start);
+  if (current.get() < 0) return -1;
+  for (size_t begin = 0; begin <= path.size();) {
+    size_t end = path.find('/', begin);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(begin, end - begin);
+    begin = end + 1;
+    if (part.empty() || part == ".") continue;
+    int next = openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      const int error = errno;
+      struct stat link;
+      if (fstatat(current.get(), part.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISLNK(link.st_mode)) {
+        errno = error;
+        return -1;
+      }
+      if (link.st_uid != 0 && link.st_uid != geteuid()) {
+        *planted = part;
+        return -1;
+      }
+      const std::optional<std::string> target = LinkTarget(current.get(), part);
+      if (--*links_left < 0 || !target || target->empty()) {
+        errno = ELOOP;
+        return -1;
+      }
+      const int from = target->front() == '/'
+                           ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                           : openat(current.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      next = Descend(from, *target, links_left, planted);
+      if (next < 0) return -1;
+    }
+    current.Reset(next);
+  }
+  return current.Release();
+}
+
+// The folder `path` lies in, reached as Descend does; O_RDONLY when it must
+// be synced, else O_PATH. -1 and *why when not.
+int OpenFolder(const std::string &path, bool to_sync, std::string *why) {
+  const std::string folder = FolderOf(path);
+  int links_left = kMaxLinks;
+  std::string planted;
+  const int start = folder.front() == '/' ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                          : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  Descriptor reached(Descend(start, folder, &links_left, &planted));
+  if (reached.get() >= 0 && to_sync) {
+    reached.Reset(openat(reached.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (reached.get() >= 0) return reached.Release();
+  *why = planted.empty() ? SystemErrorText(errno)
+                         : "o caminho passa por " + planted +
+                               ", um link simbólico de outro usuário, e reg não o segue";
+  return -1;
+}
+
+
+// fsync() of the folder, tried again when a signal cut it short.
+int SyncFolder(int folder) {
+  int result;
+  do {
+    result = fsync(folder);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
 }
 
 std::optional<Failure> WriteNew(int folder, const std::string &path, const std::string &bytes,
-                                const struct stat *old) {
+                                const struct stat *old, std::string *unconfirmed) {
   std::string temporary;
   Descriptor file(CreateUnique(folder, &temporary));
   if (file.get() < 0) return WriteFailure(path, SystemErrorText(errno));
-  bool written = TakeOver(file.get(), old) && WriteAll(file.get(), bytes) && fsync(file.get()) == 0;
+  bool written = WriteAll(file.get(), bytes) && fsync(file.get()) == 0;
   int error = errno;
-  if (!file.Close() && written) {
-    written = false;
-    error = errno;
-  }
   // rename() puts the new file at the name: whatever is there now, even a
   // link swapped in since the check, is replaced, never followed.
   if (written && renameat(folder, temporary.c_str(), folder, NameOf(path).c_str()) == 0) {
-    return fsync(folder) == 0 ? std::nullopt
-                              : std::optional<Failure>(WriteFailure(path, SystemErrorText(errno)));
+    // Only the whole file, in place, is given the old one's mode and owner:
+    // before that it is root's alone, and no one else may rename or change it.
+    const bool taken_over = TakeOver(file.get(), old);
+    const int taking_error = errno;
+    const int sync_error = SyncFolder(folder);
+    file.Close();
+    if (!taken_over) return WriteFailure(path, SystemErrorText(taking_error));
+    if (sync_error != 0) *unconfirmed = SystemErrorText(sync_error);
+    return std::nullopt;
   }
   if (written) error = errno;
+  file.Close();
   unlinkat(folder, temporary.c_str(), 0);
   return WriteFailure(path, SystemErrorText(error));
 }
@@ -145,18 +253,25 @@ std::optional<Failure> WriteNew(int folder, const std::string &path, const std::
 }  // namespace
 
 Parsed<std::string> ReadRegularFile(const std::string &path, size_t max_bytes) {
-  // O_NONBLOCK: opening a pipe must not wait for a writer before it is refused.
-  Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) {
-    if (errno == ELOOP) return ReadFailure(path, WhatItIs(S_IFLNK));
+  std::string why;
+  Descriptor folder(OpenFolder(path, false, &why));
+  if (folder.get() < 0) return ReadFailure(path, why);
+  if (NameOf(path).empty()) return ReadFailure(path, WhatItIs(S_IFDIR));
+  // Looked at before it is opened for reading: opening a device or a pipe
+  // may itself do something, which a refused name must never do.
+  Descriptor seen(openat(folder.get(), NameOf(path).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info;
+  if (seen.get() < 0 || fstat(seen.get(), &info) != 0) {
     return ReadFailure(path, SystemErrorText(errno));
   }
-  struct stat info;
-  if (fstat(file.get(), &info) != 0) return ReadFailure(path, SystemErrorText(errno));
   if (!S_ISREG(info.st_mode)) return ReadFailure(path, WhatItIs(info.st_mode));
   const std::string too_big = "tem mais de " + std::to_string(max_bytes >> 20) +
                               " MB, mais do que um arquivo .reg pode ter aqui";
   if (static_cast<unsigned long long>(info.st_size) > max_bytes) return ReadFailure(path, too_big);
+  // The very file looked at, opened again for reading.
+  const std::string same = "/proc/self/fd/" + std::to_string(seen.get());
+  Descriptor file(open(same.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) return ReadFailure(path, SystemErrorText(errno));
   std::string bytes;
   bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
@@ -172,19 +287,22 @@ Parsed<std::string> ReadRegularFile(const std::string &path, size_t max_bytes) {
 }
 
 Parsed<bool> ExportTargetExists(const std::string &path) {
-  Descriptor folder(OpenFolder(path));
-  if (folder.get() < 0) return WriteFailure(path, SystemErrorText(errno));
+  std::string why;
+  Descriptor folder(OpenFolder(path, false, &why));
+  if (folder.get() < 0) return WriteFailure(path, why);
   struct stat info;
   return StatTarget(folder.get(), path, &info);
 }
 
-std::optional<Failure> SaveFile(const std::string &path, const std::string &bytes) {
-  Descriptor folder(OpenFolder(path));
-  if (folder.get() < 0) return WriteFailure(path, SystemErrorText(errno));
+std::optional<Failure> SaveFile(const std::string &path, const std::string &bytes,
+                                std::string *unconfirmed) {
+  std::string why;
+  Descriptor folder(OpenFolder(path, true, &why));
+  if (folder.get() < 0) return WriteFailure(path, why);
   struct stat old;
   const Parsed<bool> exists = StatTarget(folder.get(), path, &old);
   if (!exists) return Failure{exists.why()};
-  return WriteNew(folder.get(), path, bytes, *exists ? &old : nullptr);
+  return WriteNew(folder.get(), path, bytes, *exists ? &old : nullptr, unconfirmed);
 }
 
 }  // namespace reg_tool

@@ -1,6 +1,7 @@
 // The files export writes and import reads, safe for root to handle in a
 // folder other users can write: a link, device or pipe planted at the name
-// is refused, never followed or written into.
+// is refused, never followed or written into; a link of another user on the
+// way to it is not followed either.
 #ifndef REG_TOOL_FILES_H
 #define REG_TOOL_FILES_H
 
@@ -24,11 +25,14 @@ Parsed<std::string> ReadRegularFile(const std::string &path, size_t max_bytes);
 Parsed<bool> ExportTargetExists(const std::string &path);
 
 // Puts `bytes` at `path` in one step: a new file beside it, written, synced
-// and renamed over the name, the folder then synced; it takes the mode (and,
-// for root, the owner) of the file it replaces. Everything happens through
-// the folder's descriptor, and the name is checked there again first.
-// Nothing on success, else why not.
-std::optional<Failure> SaveFile(const std::string &path, const std::string &bytes);
+// and renamed over the name, the folder then synced; once in place it takes
+// the mode (and, for root, the owner) of the file it replaces. Everything
+// happens through the folder's descriptor, and the name is checked there
+// again first. Nothing on success, else why not; when the folder's sync
+// failed after the rename, the file is in place and `*unconfirmed` says why
+// it may not survive a power cut.
+std::optional<Failure> SaveFile(const std::string &path, const std::string &bytes,
+                                std::string *unconfirmed);
 
 }  // namespace reg_tool
 

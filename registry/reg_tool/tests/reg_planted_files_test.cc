@@ -151,6 +151,81 @@ TEST_F(PlantedFiles, ExportOntoANameSwappedBetweenAFifoAndALink) {
 const std::string kRootRegFile =
     AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\x]\n\"v\"=\"mudado pelo link\"\n");
 
+// A folder of root's, that the user points a link in the shared folder at.
+class PlantedFolderLink : public PlantedFiles {
+ protected:
+  void SetUp() override {
+    PlantedFiles::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(mkdir(root_folder_.c_str(), 0700), 0);
+    test_support::WriteFileBytes(root_file_, kVictimBytes);
+    ASSERT_EQ(chmod(root_file_.c_str(), 0600), 0);
+    ASSERT_EQ(AsNobody([&] { _exit(symlink(root_folder_.c_str(), link_.c_str()) == 0 ? 0 : 1); }),
+              0);
+  }
+
+  const std::string root_folder_ = store_.Beside("pasta-do-root");
+  const std::string root_file_ = root_folder_ + "/saida.reg";
+  const std::string link_ = shared_ + "/pasta";
+  const std::string through_link_ = link_ + "/saida.reg";
+  const std::string planted_ = "o caminho passa por pasta, um link simbólico de outro usuário, e "
+                               "reg não o segue";
+};
+
+TEST_F(PlantedFolderLink, ExportThroughItIsRefusedAndRootsFileKept) {
+  const ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", through_link_, "/y"});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "ERRO: não foi possível gravar o arquivo " + through_link_ + ": " + planted_ +
+                         "; nada foi exportado.\n");
+  EXPECT_EQ(test_support::ReadFileBytes(root_file_), kVictimBytes);
+  const ProcessResult new_file =
+      RunReg({"export", "HKLM\\SOFTWARE\\x", link_ + "/nova.reg", "/y"});
+  EXPECT_EQ(new_file.exit_status, 1);
+  EXPECT_NE(access((root_folder_ + "/nova.reg").c_str(), F_OK), 0) << "made in root's folder";
+}
+
+TEST_F(PlantedFolderLink, ImportThroughItIsRefusedAndChangesNothing) {
+  test_support::WriteFileBytes(root_file_, kRootRegFile);
+  const std::string before = store_.FileBytes();
+
+  const ProcessResult run = RunReg({"import", through_link_});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + through_link_ + ": " + planted_ +
+                         "; nada foi alterado.\n");
+  EXPECT_TRUE(store_.FileBytes() == before) << "root's file was applied";
+}
+
+// A link root itself made is root's to follow.
+TEST_F(PlantedFolderLink, ALinkOfRootsOwnIsFollowed) {
+  const std::string own_link = store_.Beside("atalho-do-root");
+  ASSERT_EQ(symlink(root_folder_.c_str(), own_link.c_str()), 0);
+
+  const ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", own_link + "/nova.reg", "/y"});
+
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(test_support::ReadFileBytes(root_folder_ + "/nova.reg"), "");
+}
+
+// In the shared folder a file another user made stays that user's: root does
+// not replace it, nor hand the user a file root wrote.
+TEST_F(PlantedFiles, ExportOntoAnotherUsersFileInTheSharedFolderIsRefused) {
+  ASSERT_EQ(AsNobody([&] {
+              test_support::WriteFileBytes(target_, "do usuário\n");
+              _exit(chmod(target_.c_str(), 0666) == 0 ? 0 : 1);
+            }),
+            0);
+
+  const ProcessResult run = RunReg({"export", "HKLM\\SOFTWARE\\x", target_, "/y"});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "ERRO: não foi possível gravar o arquivo " + target_ +
+                         ": pertence a outro usuário, em uma pasta que outros podem alterar, e reg "
+                         "não o substitui; nada foi exportado.\n");
+  EXPECT_EQ(test_support::ReadFileBytes(target_), "do usuário\n");
+}
+
 const Plant kImportPlants[] = {
     {"LinkToARootFile",
      [](const std::string &t, const std::string &v) { return symlink(v.c_str(), t.c_str()); },

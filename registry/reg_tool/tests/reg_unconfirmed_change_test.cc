@@ -34,4 +34,25 @@ TEST(RegUnconfirmedChange, IsReportedAsMadeWithAWarning) {
   EXPECT_EQ(stored->bytes, std::string("novo", 5));
 }
 
+// The exported file is in place; only the folder's sync failed.
+TEST(RegUnconfirmedChange, AnExportIsWrittenWithAWarning) {
+  TempStore store;
+  ASSERT_EQ(test_support::StoreValue(kKestKey, "server", REG_SZ, std::string("antigo", 7)),
+            ERROR_SUCCESS);
+  const std::string file = store.Beside("saida.reg");
+
+  test_support::ProcessResult run;
+  {
+    test_support::FolderSyncFailure failing_disk;
+    run = RunReg({"export", std::string("HKLM\\") + kKestKey, file, "/y"});
+  }
+
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "A operação foi concluída com êxito.\n");
+  EXPECT_EQ(run.err, "AVISO: o arquivo " + file +
+                         " foi gravado, mas o sistema não confirmou a gravação em disco (erro de "
+                         "entrada e saída); ele pode se perder em uma queda de energia.\n");
+  EXPECT_EQ(test_support::ReadFileBytes(file).substr(0, 2), "\xff\xfe") << "no .reg file there";
+}
+
 }  // namespace
