@@ -52,13 +52,10 @@ std::string HexPrefix(DWORD type) {
 }
 
 std::string HexBytes(const std::string &line_start, const std::string &bytes) {
-  static const char kDigits[] = "0123456789abcdef";
   std::string out = line_start;
   size_t column = Utf16Length(line_start);
   for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0xF];
+    AppendHexByte(static_cast<unsigned char>(bytes[i]), HexLetters::kSmall, &out);
     column += 2;
     if (i + 1 == bytes.size()) break;
     out += ',';

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "messages.h"
+#include "text.h"
 
 namespace reg_tool {
 namespace {
@@ -101,12 +102,8 @@ int CreateUnique(int folder, std::string *name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[6];
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
-    static const char kDigits[] = "0123456789abcdef";
     *name = ".reg-export-";
-    for (unsigned char byte : random) {
-      *name += kDigits[byte >> 4];
-      *name += kDigits[byte & 0xF];
-    }
+    for (unsigned char byte : random) AppendHexByte(byte, HexLetters::kSmall, name);
     const int fd = openat(folder, name->c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;

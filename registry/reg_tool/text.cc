@@ -59,15 +59,19 @@ bool IsControl(const std::string &character) {
 }
 
 void AppendEscaped(const std::string &bytes, std::string *out) {
-  static const char kDigits[] = "0123456789ABCDEF";
   for (unsigned char byte : bytes) {
     *out += "\\x";
-    *out += kDigits[byte >> 4];
-    *out += kDigits[byte & 0xF];
+    AppendHexByte(byte, HexLetters::kCapital, out);
   }
 }
 
 }  // namespace
+
+void AppendHexByte(unsigned char byte, HexLetters letters, std::string *out) {
+  const char *digits = letters == HexLetters::kCapital ? "0123456789ABCDEF" : "0123456789abcdef";
+  *out += digits[byte >> 4];
+  *out += digits[byte & 0xF];
+}
 
 size_t Utf8SequenceLength(std::string_view text) { return DecodeUtf8(text).length; }
 

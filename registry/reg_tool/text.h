@@ -45,6 +45,11 @@ inline int HexDigit(char c) {
   return -1;
 }
 
+// Appends `byte` as two hexadecimal digits: capitals as reg shows data, or
+// small letters as .reg files hold it.
+enum class HexLetters { kCapital, kSmall };
+void AppendHexByte(unsigned char byte, HexLetters letters, std::string *out);
+
 }  // namespace reg_tool
 
 #endif

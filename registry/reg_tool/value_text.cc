@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "text.h"
+
 namespace reg_tool {
 namespace {
 
@@ -46,12 +48,8 @@ std::string MultiText(const std::string &bytes) {
 }
 
 std::string Hex(const std::string &bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
   std::string hex;
-  for (unsigned char byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0xF];
-  }
+  for (unsigned char byte : bytes) AppendHexByte(byte, HexLetters::kCapital, &hex);
   return hex;
 }
 
