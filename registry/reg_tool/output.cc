@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "files.h"
 #include "kept_output.h"
 #include "messages.h"
 
