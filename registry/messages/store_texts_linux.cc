@@ -22,18 +22,16 @@ StorePart PartOf(const std::string &path) {
   return StorePart::kElsewhere;
 }
 
-// "a pasta do Registro …" or "o arquivo do Registro …", as the path is.
+// "o arquivo do Registro …" for the store's file; for anything else, the
+// folder that holds it.
+std::string StoreFileOrFolder(const std::string &path) {
+  return PartOf(path) == StorePart::kFile ? "o arquivo do Registro " + path
+                                          : "a pasta do Registro " + StoreFolder();
+}
+
+// As StoreFileOrFolder, or "a pasta …" for a path outside the store's folder.
 std::string Named(const std::string &path) {
-  switch (PartOf(path)) {
-    case StorePart::kFile:
-      return "o arquivo do Registro " + path;
-    case StorePart::kFolder:
-    case StorePart::kWorkFile:
-      return "a pasta do Registro " + StoreFolder();
-    case StorePart::kElsewhere:
-      break;
-  }
-  return "a pasta " + path;
+  return PartOf(path) == StorePart::kElsewhere ? "a pasta " + path : StoreFileOrFolder(path);
 }
 
 std::string DamagedFileReason(const std::string &path) {
@@ -92,10 +90,7 @@ std::string WrongKindReason(const std::string &path) {
 }
 
 std::string ReadOnlyReason(const std::string &path) {
-  const std::string named = PartOf(path) == StorePart::kFile
-                                ? "o arquivo do Registro " + path
-                                : "a pasta do Registro " + StoreFolder();
-  return named +
+  return StoreFileOrFolder(path) +
          " está em um sistema de arquivos somente leitura; nada foi alterado; monte-o para "
          "leitura e gravação ou aponte WINREG_DIR para outra pasta";
 }
