@@ -78,9 +78,13 @@ constexpr char kColumnGap[] = "    ";
 constexpr char kNotSet[] = "(valor não definido)";
 
 // "    name    TYPE    data\n"
+std::string ColumnsLine(const std::string &name, DWORD type, const std::string &data) {
+  return kColumnGap + name + kColumnGap + TypeName(type) + kColumnGap + data + "\n";
+}
+
 std::string ValueLine(const Value &value) {
-  return kColumnGap + Shown(ShownValueName(value.name)) + kColumnGap + TypeName(value.type) +
-         kColumnGap + Shown(FormatData(value.type, value.bytes)) + "\n";
+  return ColumnsLine(Shown(ShownValueName(value.name)), value.type,
+                     Shown(FormatData(value.type, value.bytes)));
 }
 
 std::string KeyLine(const std::string &full_name) { return Shown(full_name) + "\n"; }
@@ -121,8 +125,7 @@ LONG ShowValue(HKEY key, const std::string &full_name, const std::string &name, 
   Value value;
   const LONG result = ReadValue(key, name, &value);
   if (result == ERROR_FILE_NOT_FOUND && name.empty()) {
-    *out += KeyLine(full_name) + kColumnGap + ShownValueName(name) + kColumnGap + TypeName(REG_SZ) +
-            kColumnGap + kNotSet + "\n\n";
+    *out += KeyLine(full_name) + ColumnsLine(ShownValueName(name), REG_SZ, kNotSet) + "\n";
     return ERROR_SUCCESS;
   }
   if (result == ERROR_SUCCESS) *out += KeyLine(full_name) + ValueLine(value) + "\n";
