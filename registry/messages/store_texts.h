@@ -11,8 +11,9 @@ std::string AccessDeniedForChangeReason();
 std::string DamagedStoreReason();
 std::string StoreIoFailureReason();
 
-// Why the store itself could not be used by this thread's latest call, when
-// the platform tells that and the store was the cause.
+// What the store itself recorded of this thread's latest call, when the
+// platform tells that: why the store could not be used, or that a change
+// made is not confirmed on disk.
 std::optional<std::string> StoreProblemText(RegistryIntent intent);
 
 #endif
