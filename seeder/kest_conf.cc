@@ -1,7 +1,6 @@
 // kest_conf: creates the configuration key and, only when it is new, stores
 // the default server address. An existing key is left exactly as it is.
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -82,11 +81,6 @@ int SeedDefaultServer() {
   return 1;
 }
 
-bool IsHelpRequest(const char *argument) {
-  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
-         IsWindowsHelpSwitch(argument);
-}
-
 int PrintUsage() {
   PrintLine(stdout, kUsage);
   if (CloseStandardOutput()) return 0;
@@ -96,7 +90,7 @@ int PrintUsage() {
 
 // Only one help request, alone, is accepted; the first argument past it is named.
 int RefuseArgument(int argc, char *argv[]) {
-  const int refused = IsHelpRequest(argv[1]) && argc > 2 ? 2 : 1;
+  const int refused = IsHelpSwitch(argv[1]) && argc > 2 ? 2 : 1;
   const std::string argument = argv[refused];
   PrintErrorLine("kest_conf: argumento não aceito: " + (argument.empty() ? "\"\"" : argument));
   PrintErrorLine(kUsage);
@@ -107,6 +101,6 @@ int RefuseArgument(int argc, char *argv[]) {
 
 int main(int argc, char *argv[]) {
   if (argc == 1) return SeedDefaultServer();
-  if (argc == 2 && IsHelpRequest(argv[1])) return PrintUsage();
+  if (argc == 2 && IsHelpSwitch(argv[1])) return PrintUsage();
   return RefuseArgument(argc, argv);
 }

@@ -16,6 +16,23 @@ namespace {
 // Where the installed icon lies as seen from the prefix's bin/.
 constexpr char kIconFile[] = "../lib/kest/images/kest.ico";
 
+// A modal box over the window, which waits for its OK.
+void ShowMessage(Gtk::Window &parent, Gtk::MessageType type, const std::string &primary,
+                 const std::string &secondary) {
+  Gtk::MessageDialog dialog(parent, primary, false, type, Gtk::BUTTONS_OK, true);
+  dialog.set_title("VDR");
+  dialog.set_secondary_text(secondary);
+  dialog.run();
+}
+
+// The box tells how to get the right in its own words, not the terminal's.
+std::string StoreFailureReason(LONG code) {
+  if (LacksAdministratorRight(code)) {
+    return LackOfAdministratorRightReason() + ".\n\n" + HowToGetTheAdministratorRight();
+  }
+  return RegistryFailureReason(code, RegistryIntent::kChanging) + ".";
+}
+
 }  // namespace
 
 VDR::VDR() {
@@ -36,46 +53,24 @@ void VDR::on_VDRConfirm_clicked() {
   // raw() holds the entry's UTF-8 bytes, stored as they are.
   const std::string address = server_entry->get_text().raw();
   if (IsBlankAddress(address)) {
-    ShowBlankAddress();  // the stored address stays; the window stays, for typing one
+    // The stored address stays; the window stays, for typing one.
+    ShowMessage(*this, Gtk::MESSAGE_WARNING, "O endereço do servidor está vazio.",
+                "Digite o endereço do servidor KEST, por exemplo servidor.exemplo.com.br. Nada "
+                "foi gravado.");
     return;
   }
   const LONG result = WriteKDB(address);
   if (result != ERROR_SUCCESS) {
-    ShowStoreFailure(result);  // the window stays, with the text, to retry or cancel
+    // The window stays, with the text, to retry or cancel.
+    ShowMessage(*this, Gtk::MESSAGE_ERROR, "Não foi possível gravar o endereço do servidor.",
+                "Motivo: " + StoreFailureReason(result));
     return;
   }
   if (const std::optional<std::string> warning = RegistryChangeWarning()) {
-    ShowUnconfirmedStore(*warning);  // stored all the same: the window closes after it
+    // Stored all the same: the window closes after it.
+    ShowMessage(*this, Gtk::MESSAGE_WARNING,
+                "O endereço do servidor foi gravado, mas pode se perder.",
+                "Motivo: " + *warning + ".");
   }
   Gtk::Main::quit();
-}
-
-void VDR::ShowBlankAddress() {
-  Gtk::MessageDialog dialog(*this, "O endereço do servidor está vazio.", false,
-                            Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
-  dialog.set_title("VDR");
-  dialog.set_secondary_text(
-      "Digite o endereço do servidor KEST, por exemplo servidor.exemplo.com.br. Nada foi gravado.");
-  dialog.run();
-}
-
-void VDR::ShowStoreFailure(LONG code) {
-  Gtk::MessageDialog dialog(*this, "Não foi possível gravar o endereço do servidor.", false,
-                            Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-  dialog.set_title("VDR");
-  // The box tells how to get the right in its own words, not the terminal's.
-  const std::string reason =
-      LacksAdministratorRight(code)
-          ? LackOfAdministratorRightReason() + ".\n\n" + HowToGetTheAdministratorRight()
-          : RegistryFailureReason(code, RegistryIntent::kChanging) + ".";
-  dialog.set_secondary_text("Motivo: " + reason);
-  dialog.run();
-}
-
-void VDR::ShowUnconfirmedStore(const std::string &warning) {
-  Gtk::MessageDialog dialog(*this, "O endereço do servidor foi gravado, mas pode se perder.", false,
-                            Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
-  dialog.set_title("VDR");
-  dialog.set_secondary_text("Motivo: " + warning + ".");
-  dialog.run();
 }

@@ -23,10 +23,6 @@ class VDR : public vdr_glade {
   void on_VDRConfirm_clicked() override;
 
  private:
-  void ShowBlankAddress();
-  void ShowStoreFailure(LONG code);
-  void ShowUnconfirmedStore(const std::string &warning);
-
   LONG store_result_ = ERROR_SUCCESS;
 };
 

@@ -39,8 +39,7 @@ struct CommandLine {
 
 // The toolkit's own --help-gtk and --help-all included: it leaves them to us.
 bool IsHelpRequest(const std::string &argument) {
-  return argument == "--help" || argument == "-h" || argument == "--help-gtk" ||
-         argument == "--help-all" || IsWindowsHelpSwitch(argument);
+  return IsHelpSwitch(argument) || argument == "--help-gtk" || argument == "--help-all";
 }
 
 // No host name begins with a hyphen or with "/?", nor is "/h" or "/help":

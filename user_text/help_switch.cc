@@ -9,3 +9,7 @@ bool IsWindowsHelpSwitch(const std::string &argument) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lowered == "/?" || lowered == "/h" || lowered == "/help";
 }
+
+bool IsHelpSwitch(const std::string &argument) {
+  return argument == "--help" || argument == "-h" || IsWindowsHelpSwitch(argument);
+}

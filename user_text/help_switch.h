@@ -8,4 +8,7 @@
 // them) take them.
 bool IsWindowsHelpSwitch(const std::string &argument);
 
+// "-h" or "--help", as on Linux, or one of Windows' switches above.
+bool IsHelpSwitch(const std::string &argument);
+
 #endif

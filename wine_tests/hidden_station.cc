@@ -7,29 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "quoted_argument.h"
 #include "registry.h"
 
 namespace {
 
 constexpr int kStillRunning = 124;
 constexpr int kLauncherFailed = 125;
-
-// One argument as CommandLineToArgvW reads it back.
-std::wstring Quoted(const std::wstring &argument) {
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L"\"";
-}
 
 int Fail(const char *what) {
   std::fprintf(stderr, "hidden_station: %s failed with %lu\n", what, GetLastError());

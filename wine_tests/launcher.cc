@@ -12,26 +12,10 @@
 #include <cstring>
 #include <string>
 
+#include "quoted_argument.h"
 #include "registry.h"
 
 namespace {
-
-// One argument as CommandLineToArgvW reads it back.
-std::string Quoted(const std::string &argument) {
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, '\\');
-  return quoted + "\"";
-}
 
 int RunAndWait(int argc, char **argv) {
   std::string command;
