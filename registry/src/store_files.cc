@@ -184,9 +184,8 @@ LONG WalkFolders(const std::string &path, FolderWalk *walk) {
     if (!walk->reached.is_open() || fstat(walk->reached.get(), &walk->reached_info) != 0) {
       return FailedOn("/", errno);
     }
-    if (!OwnedByUs(walk->reached_info) || WritableByOthers(walk->reached_info)) {
-      return CheckOwnerAndMode(walk->reached_info, "/");
-    }
+    const LONG root = CheckOwnerAndMode(walk->reached_info, "/");
+    if (root != ERROR_SUCCESS) return root;
     size_t i = 0;
     std::string target;
     for (; i < names.size(); ++i) {
