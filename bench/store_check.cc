@@ -7,24 +7,18 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "file_sum.h"
+#include "registry_store.h"
+#include "store_files.h"
 
 namespace {
 
-std::string StoreFile() {
-  const char *folder = std::getenv("WINREG_DIR");
-  return std::string(folder != nullptr ? folder : "") + "/HKEY_LOCAL_MACHINE.sqlite3";
-}
-
 void Check(benchmark::State &state, const char *pragma) {
   sqlite3 *db = nullptr;
-  const std::string name = "file:" + StoreFile() + "?immutable=1";
+  const std::string name = "file:" + winreg::StoreFilePath() + "?immutable=1";
   if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
       SQLITE_OK) {
     state.SkipWithError("cannot open the store");
@@ -44,21 +38,19 @@ void Check(benchmark::State &state, const char *pragma) {
 
 // The writer reads the copy back whole for the sum; the copy sums as it goes.
 void Sum(benchmark::State &state) {
-  const int fd = open(StoreFile().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const std::string path = winreg::StoreFilePath();
+  const winreg::Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_open()) {
     state.SkipWithError("cannot open the store");
     return;
   }
-  std::vector<char> buffer(1 << 20);
   for (auto _ : state) {
-    winreg::FileSum sum;
-    off_t offset = 0;
-    for (ssize_t got; (got = pread(fd, buffer.data(), buffer.size(), offset)) > 0; offset += got) {
-      sum.Add(buffer.data(), static_cast<size_t>(got));
+    uint64_t sum = 0;
+    if (winreg::SumContents(fd.get(), path, &sum) != ERROR_SUCCESS) {
+      state.SkipWithError("cannot read the store");
     }
-    benchmark::DoNotOptimize(sum.Value());
+    benchmark::DoNotOptimize(sum);
   }
-  close(fd);
 }
 
 void QuickCheck(benchmark::State &state) { Check(state, "PRAGMA quick_check"); }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <stdexcept>
 
 #include "registry_view.h"
@@ -13,12 +12,6 @@ namespace {
 
 void Require(bool done, const char *what) {
   if (!done) throw std::runtime_error(what);
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  Require(out.good(), "cannot write the file");
 }
 
 void StoreOneValue() {
@@ -45,11 +38,11 @@ std::string MakeRefused(StoreRefusal refusal, const TempStore &store) {
       Require(chown(store.file().c_str(), 65534, 65534) == 0, "chown failed");
       return store.file();
     case StoreRefusal::kFolderIsAFile:
-      WriteFile(store.folder(), "not a folder");
+      WriteFileBytes(store.folder(), "not a folder");
       return store.folder();
     case StoreRefusal::kDamagedFile:
       Require(mkdir(store.folder().c_str(), 0755) == 0, "mkdir failed");
-      WriteFile(store.file(), "server=localhost\n");
+      WriteFileBytes(store.file(), "server=localhost\n");
       return store.file();
   }
   return "";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,22 @@ bool WriteFully(int fd, const char *buffer, size_t size, off_t offset) {
     done += static_cast<size_t>(put);
   }
   return true;
+}
+
+// Reads `fd` from its start to its end in pieces, adding each to `sum` and
+// then handing it to `use` (when given), which fails with errno set; 0, or
+// the errno of the first failure.
+int ReadWhole(int fd, FileSum *sum,
+              const std::function<bool(const char *, size_t, off_t)> &use) {
+  std::vector<char> buffer = BufferFor(fd);
+  for (off_t offset = 0;;) {
+    const ssize_t got = ReadFully(fd, buffer.data(), buffer.size(), offset);
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    sum->Add(buffer.data(), static_cast<size_t>(got));
+    if (use && !use(buffer.data(), static_cast<size_t>(got), offset)) return errno;
+    offset += got;
+  }
 }
 
 constexpr int kMostLinksFollowed = 40;  // the kernel's own bound
@@ -167,9 +184,8 @@ LONG WalkFolders(const std::string &path, FolderWalk *walk) {
     if (!walk->reached.is_open() || fstat(walk->reached.get(), &walk->reached_info) != 0) {
       return FailedOn("/", errno);
     }
-    if (!OwnedByUs(walk->reached_info) || WritableByOthers(walk->reached_info)) {
-      return CheckOwnerAndMode(walk->reached_info, "/");
-    }
+    const LONG root = CheckOwnerAndMode(walk->reached_info, "/");
+    if (root != ERROR_SUCCESS) return root;
     size_t i = 0;
     std::string target;
     for (; i < names.size(); ++i) {
@@ -324,29 +340,16 @@ LONG MakeFolders(const std::string &folder) {
 // Through this process rather than copy_file_range(2): every byte is read
 // for the sum anyway, and on ext4 the kernel's copy is a plain copy too.
 LONG CopyContents(int from, int to, const std::string &to_path, FileSum *sum) {
-  std::vector<char> buffer = BufferFor(from);
-  for (off_t offset = 0;;) {
-    const ssize_t got = ReadFully(from, buffer.data(), buffer.size(), offset);
-    if (got < 0) return FailedOn(to_path, errno);
-    if (got == 0) return ERROR_SUCCESS;
-    sum->Add(buffer.data(), static_cast<size_t>(got));
-    if (!WriteFully(to, buffer.data(), static_cast<size_t>(got), offset)) {
-      return FailedOn(to_path, errno);
-    }
-    offset += got;
-  }
+  const int error = ReadWhole(from, sum, [to](const char *piece, size_t size, off_t offset) {
+    return WriteFully(to, piece, size, offset);
+  });
+  return error == 0 ? ERROR_SUCCESS : FailedOn(to_path, error);
 }
 
 LONG SumContents(int fd, const std::string &path, uint64_t *sum) {
-  std::vector<char> buffer = BufferFor(fd);
   FileSum whole;
-  for (off_t offset = 0;;) {
-    const ssize_t got = ReadFully(fd, buffer.data(), buffer.size(), offset);
-    if (got < 0) return FailedOn(path, errno);
-    if (got == 0) break;
-    whole.Add(buffer.data(), static_cast<size_t>(got));
-    offset += got;
-  }
+  const int error = ReadWhole(fd, &whole, nullptr);
+  if (error != 0) return FailedOn(path, error);
   *sum = whole.Value();
   return ERROR_SUCCESS;
 }

@@ -184,7 +184,11 @@ LONG StoreReader::CheckWhole() {
   Query check(*this, "PRAGMA integrity_check");
   const LONG result = check.Step();
   if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
-  if (check.Bytes(0) == "ok") return ERROR_SUCCESS;
+  return check.Bytes(0) == "ok" ? ERROR_SUCCESS : MarkDamaged();
+}
+
+// Said for the rest of this reader's life (health()), with its reason.
+LONG StoreReader::MarkDamaged() {
   damaged_ = true;
   Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
   RememberProblem();
@@ -233,10 +237,7 @@ LONG StoreReader::Check(int rc) {
       return ERROR_SUCCESS;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-      damaged_ = true;
-      Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
-      RememberProblem();
-      return ERROR_BADDB;
+      return MarkDamaged();
     case SQLITE_FULL:
       return Refuse(ERROR_DISK_FULL, folder_, StoreProblemReason::kDiskFull);
     case SQLITE_IOERR:

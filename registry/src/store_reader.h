@@ -84,6 +84,7 @@ class StoreReader final : public StatementSource {
   LONG OpenEmpty();
   LONG Verify(bool writer);
   LONG CreateSchema();
+  LONG MarkDamaged();
 
   std::string folder_;
   std::string file_;

@@ -108,7 +108,7 @@ class OpenedWayToTheStore : public testing::TestWithParam<OpenedWay> {
     if (!test_support::CanDropPrivileges()) GTEST_SKIP() << "needs root, to hand folders to nobody";
     ASSERT_EQ(SetServer("before"), ERROR_SUCCESS);
     refused_path_ = GetParam().make(store_);
-    file_ = std::string(getenv("WINREG_DIR")) + "/HKEY_LOCAL_MACHINE.sqlite3";
+    file_ = winreg::StoreFilePath();
     bytes_ = ReadFileBytes(file_);
     mode_ = ModeOf(file_);
   }
@@ -168,7 +168,7 @@ TEST(StoreFolderMovedAwayAndBack, EveryWriteIsRefusedAndTheStoreKeepsItsBytes) {
 // another's. The store below a folder of root's in it is used.
 TEST(StickyFolderOnTheWay, IsUsedWhenTheFolderBelowItIsRoots) {
   TempStore store;
-  const std::string sticky = ParentOf(store.folder()) + "/shared";
+  const std::string sticky = store.Beside("shared");
   ASSERT_EQ(mkdir(sticky.c_str(), 0755), 0);
   ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
   const std::string own = sticky + "/own";
@@ -183,12 +183,12 @@ TEST(StickyFolderOnTheWay, IsUsedWhenTheFolderBelowItIsRoots) {
 TEST(FolderSwapWhileRootMakesIt, NeverChangesTheFileTheLinkLeadsTo) {
   if (!test_support::CanDropPrivileges()) GTEST_SKIP() << "needs root, to race as nobody";
   TempStore store;
-  const std::string sticky = ParentOf(store.folder()) + "/shared";
+  const std::string sticky = store.Beside("shared");
   ASSERT_EQ(mkdir(sticky.c_str(), 0755), 0);
   ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
-  const std::string victim = ParentOf(store.folder()) + "/root-only";
-  ASSERT_EQ(std::system(("printf secret > '" + victim + "' && chmod 600 '" + victim + "'").c_str()),
-            0);
+  const std::string victim = store.Beside("root-only");
+  test_support::WriteFileBytes(victim, "secret");
+  ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
   const std::string folder = sticky + "/store";
   setenv("WINREG_DIR", folder.c_str(), 1);
   int refused = 0;
