@@ -7,6 +7,7 @@
 #include "config_key.h"
 #include "registry.h"  // <windows.h>
 #include "registry_messages.h"
+#include "wide_text.h"
 // After <windows.h>, which they need.
 #include <msi.h>
 #include <msiquery.h>
@@ -66,14 +67,6 @@ std::string ToAnsi(const std::wstring &text) {
   return ansi;
 }
 
-std::wstring FromUtf8(const std::string &text) {
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::wstring::size_type>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
 // Everything the program writes, line by line into the log (our programs
 // write UTF-8 to a pipe), until it closes its end.
 void LogOutput(MSIHANDLE install, HANDLE output) {
@@ -85,11 +78,11 @@ void LogOutput(MSIHANDLE install, HANDLE output) {
     for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
       std::string line = pending.substr(0, end);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      Log(install, FromUtf8(line));
+      Log(install, WideFromUtf8(line));
       pending.erase(0, end + 1);
     }
   }
-  if (!pending.empty()) Log(install, FromUtf8(pending));
+  if (!pending.empty()) Log(install, WideFromUtf8(pending));
 }
 
 HANDLE InheritableNul() {
@@ -167,7 +160,7 @@ extern "C" UINT __stdcall StoreServerAddress(MSIHANDLE install) {
   const LONG result = WriteKDB(ToAnsi(server));
   if (result == ERROR_SUCCESS) return ERROR_SUCCESS;
   Log(install, L"Não foi possível gravar o endereço do servidor: " +
-                   FromUtf8(RegistryFailureReason(result, RegistryIntent::kChanging)) + L".");
+                   WideFromUtf8(RegistryFailureReason(result, RegistryIntent::kChanging)) + L".");
   return ERROR_INSTALL_FAILURE;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles everything for 32-bit Windows with
 # mingw-w64, vdr.exe on gtkmm built for Windows (scripts/build-windows-toolkit.sh,
-# which builds it once, ~7 min on 15 cores and ~20 on 2, and keeps it in
+# which builds it once, ~7 min on 15 cores and ~18 on 2, and keeps it in
 # /var/cache/kest), then runs its tests under Wine, each in a Wine prefix of
 # its own: the registry API cases, kest_conf.exe, WriteKDB, the 32-bit view of
 # a 64-bit Windows, vdr.exe driven in an X server of its own, the installed

@@ -11,20 +11,7 @@
 #include <vector>
 
 #include "registry.h"  // <windows.h>
-
-namespace {
-
-std::string ToUtf8(const wchar_t *text) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::string::size_type>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
-  utf8.resize(utf8.size() - 1);
-  return utf8;
-}
-
-void PrintLine(const std::string &line) { std::fwrite((line + "\n").data(), 1, line.size() + 1, stdout); }
-
-}  // namespace
+#include "utf8_lines.h"
 
 int main(int argc, char **argv) {
   if (argc != 2) {

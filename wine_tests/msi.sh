@@ -23,7 +23,7 @@ msi_unattended() {  # launcher msiexec-arguments...: status in $msi_status
   shift
   # Windows' own paths: msiexec would take a Unix one for an option.
   for argument; do
-    [ -e "$argument" ] && argument=$(timeout 30 winepath -w "$argument" 2>/dev/null)
+    [ -e "$argument" ] && argument=$(wine_path "$argument")
     arguments+=("$argument")
   done
   msi_status=0 msi_windows=""

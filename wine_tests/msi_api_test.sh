@@ -18,12 +18,8 @@ wine_enter_prefix "$template"
 # Else Wine reads its own zlib1.dll's version for ours, which has none.
 wine_native_dlls "$payload/bin" "$(basename "$file_version")"
 
-windows_path() {  # unix path
-  timeout 30 winepath -w "$1" 2>/dev/null
-}
-
 query() {  # package arguments...: msi_query's output
-  wine_output wine_run "$msi_query" "$1" "$(windows_path "$2")" "${@:3}" | tr -d '\r'
+  wine_output wine_run "$msi_query" "$1" "$(wine_path "$2")" "${@:3}" | tr -d '\r'
 }
 
 sql() {  # package query
@@ -45,7 +41,7 @@ expect_equal "site package: its address" "$site_server" \
 expect_equal "site package: code page 1252" 1252 "$(query codepage "$site_msi")"
 
 file_version() {  # file: its fixed version, as Windows reads it
-  wine_output wine_run "$file_version" "$(windows_path "$1")" | tr -d '\r' |
+  wine_output wine_run "$file_version" "$(wine_path "$1")" | tr -d '\r' |
     sed -n 's/^version=//p'
 }
 
@@ -71,7 +67,7 @@ for program in vdr.exe:'Define o endereço do servidor KEST' \
   expect_equal "$name: version resource" "$(printf '%s\n' "version=$version.0" language=041604b0 \
     CompanyName=vandrel "FileDescription=${program#*:}" "FileVersion=$version" \
     "OriginalFilename=$name" ProductName=KEST "ProductVersion=$version")" \
-    "$(wine_output wine_run "$file_version" "$(windows_path "$payload/bin/$name")" | tr -d '\r')"
+    "$(wine_output wine_run "$file_version" "$(wine_path "$payload/bin/$name")" | tr -d '\r')"
 done
 
 finish_checks

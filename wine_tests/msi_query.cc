@@ -16,15 +16,9 @@
 #include <msi.h>
 #include <msiquery.h>
 
-namespace {
+#include "utf8_lines.h"
 
-std::string ToUtf8(const std::wstring &text) {
-  const int size = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::string::size_type>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
+namespace {
 
 std::wstring FromAnsi(const char *text) {
   const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
@@ -33,8 +27,6 @@ std::wstring FromAnsi(const char *text) {
   wide.resize(wide.size() - 1);
   return wide;
 }
-
-void PrintLine(const std::string &line) { std::fwrite((line + "\n").data(), 1, line.size() + 1, stdout); }
 
 UINT PrintSummary(MSIHANDLE database) {
   MSIHANDLE summary = 0;

@@ -114,7 +114,7 @@ while (($# >= 2)); do
 done
 
 # The watch sees a window when there is one: vdr.exe's own, started the same way.
-wine_run "$launcher" explorer "$(timeout 30 winepath -w "$payload/bin/vdr.exe" 2>/dev/null)" \
+wine_run "$launcher" explorer "$(wine_path "$payload/bin/vdr.exe")" \
   </dev/null >/dev/null 2>&1 &
 window_program=$!
 seen=""

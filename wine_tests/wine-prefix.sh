@@ -32,6 +32,10 @@ wine_server() {  # wineserver options...
   timeout -k 5 "$wine_call_seconds" wineserver "$@"
 }
 
+wine_path() {  # unix path: the same file as Windows programs in the prefix name it
+  timeout 30 winepath -w "$1" 2>/dev/null
+}
+
 # What a command prints, by way of a file: a Wine program may leave a process
 # behind that holds its output open, and a pipe would wait for that.
 wine_output() {  # command...
