@@ -52,9 +52,10 @@ void VDR::on_VDRCancel_clicked() { Gtk::Main::quit(); }
 void VDR::on_VDRConfirm_clicked() {
   // raw() holds the entry's UTF-8 bytes, stored as they are.
   const std::string address = server_entry->get_text().raw();
-  if (IsBlankAddress(address)) {
+  if (const std::optional<AddressRefusal> refusal = ServerAddressRefusal(address)) {
     // The stored address stays; the window stays, for typing one.
-    ShowMessage(*this, Gtk::MESSAGE_WARNING, "O endereço do servidor está vazio.",
+    ShowMessage(*this, Gtk::MESSAGE_WARNING,
+                "O endereço do servidor " + AddressRefusalReason(*refusal) + ".",
                 "Digite o endereço do servidor KEST, por exemplo servidor.exemplo.com.br. Nada "
                 "foi gravado.");
     return;

@@ -90,8 +90,9 @@ int RefuseWithoutDisplay() {
   return 1;
 }
 
-int RefuseBlankAddress() {
-  ShowFailureLine("vdr: o endereço do servidor está vazio; nada foi gravado.");
+int RefuseAddress(AddressRefusal refusal) {
+  ShowFailureLine("vdr: o endereço do servidor " + AddressRefusalReason(refusal) +
+                  "; nada foi gravado.");
   return 1;
 }
 
@@ -134,7 +135,10 @@ int main(int argc, char *argv[]) {
   const bool storing = command.request == Request::kStore;
   if (command.request == Request::kHelp) return PrintUsage();
   if (command.request == Request::kUnknownOption) return RefuseOption(command.argument);
-  if (storing && IsBlankAddress(command.argument)) return RefuseBlankAddress();
+  if (storing) {
+    if (const std::optional<AddressRefusal> refusal = ServerAddressRefusal(command.argument))
+      return RefuseAddress(*refusal);
+  }
   // Scripts, installers and remote shells have no display: store all the same.
   if (storing && !display_opened) return ReportStore(WriteKDB(command.argument));
   if (!display_opened) return RefuseWithoutDisplay();
