@@ -1,5 +1,4 @@
 #include "given_arguments.h"
-
 #include "registry.h"  // <windows.h>
 #include "wide_text.h"
 // After <windows.h>, which it needs.
@@ -17,7 +16,8 @@ std::wstring WideFromAnsi(const std::string &ansi) {
 
 std::string AnsiFromWide(const std::wstring &wide) {
   const int size = static_cast<int>(wide.size());
-  const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
   std::string ansi(static_cast<size_t>(length > 0 ? length : 0), '\0');
   if (length > 0) {
     WideCharToMultiByte(CP_ACP, 0, wide.data(), size, ansi.data(), length, nullptr, nullptr);
