@@ -1,6 +1,7 @@
 #include "store_connection.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -35,14 +36,19 @@ constexpr const char *kSchema[] = {
     "INSERT INTO keys(id, parent, name, folded, last_write) VALUES(1, NULL, x'', x'', 0)",
 };
 
-// Empty: nothing in it yet, as a new file or one whose first write never finished.
-constexpr char kEmptyProbe[] =
-    "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema)"
-    " AND (SELECT application_id FROM pragma_application_id) = 0"
-    " AND (SELECT user_version FROM pragma_user_version) = 0,"
-    " (SELECT application_id FROM pragma_application_id),"
-    " (SELECT user_version FROM pragma_user_version),"
-    " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'key_values'))";
+// SQLite's database header: where the two numbers our schema sets lie, as
+// big-endian 32-bit words. Read from the file itself, they cost no SQL.
+constexpr size_t kHeaderSize = 100;
+constexpr size_t kUserVersionAt = 60;
+constexpr size_t kApplicationIdAt = 68;
+
+uint32_t HeaderWord(const unsigned char *header, size_t at) {
+  return static_cast<uint32_t>(header[at]) << 24 | static_cast<uint32_t>(header[at + 1]) << 16 |
+         static_cast<uint32_t>(header[at + 2]) << 8 | header[at + 3];
+}
+
+// Empty: nothing in it yet, as a file whose first write never finished.
+constexpr char kNoSchemaProbe[] = "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema)";
 
 }  // namespace
 
@@ -90,7 +96,7 @@ Result StoreConnection::OpenCurrent() {
   result = OpenOnFd(file, !writable_);
   if (result != ERROR_SUCCESS) return result;
   shown_ = IdentityOf(info);
-  return Verify(/*writer=*/false);
+  return Verify(file, /*writer=*/false);
 }
 
 // Another writer holds the lock: this one lets go of the version it read,
@@ -138,22 +144,34 @@ Result StoreConnection::OpenEmpty() {
   return CreateSchema();
 }
 
-// A new file gets the schema; anything else must be our schema.
-Result StoreConnection::Verify(bool writer) {
-  Query probe(*this, kEmptyProbe);
-  Result result = probe.Step();
-  if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
-  const bool empty = probe.Number(0) != 0;
-  const bool ours = probe.Number(1) == kApplicationId && probe.Number(2) == kSchemaVersion &&
-                    probe.Number(3) == 2;
-  if (empty) {
+// A new file gets the schema; anything else must be our schema: our two
+// numbers in its header, our two tables in it.
+Result StoreConnection::Verify(const Fd &file, bool writer) {
+  unsigned char header[kHeaderSize] = {};
+  if (pread(file.get(), header, sizeof header, 0) < 0) return Check(SQLITE_IOERR_READ);
+  const uint32_t application_id = HeaderWord(header, kApplicationIdAt);
+  const uint32_t user_version = HeaderWord(header, kUserVersionAt);
+  if (application_id == 0 && user_version == 0) {
+    Query probe(*this, kNoSchemaProbe);
+    const Result result = probe.Step();
+    if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
+    if (probe.Number(0) == 0) return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
     if (writer) return CreateSchema();
     const FileIdentity shown = shown_;
     const Result opened = OpenEmpty();
     shown_ = shown;
     return opened;
   }
-  return ours ? ERROR_SUCCESS : Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+  if (application_id != kApplicationId || user_version != kSchemaVersion) {
+    return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+  }
+  for (const char *table : {"keys", "key_values"}) {
+    const int rc = sqlite3_table_column_metadata(db_.db(), "main", table, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_ERROR) return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+    if (rc != SQLITE_OK) return Check(rc);
+  }
+  return ERROR_SUCCESS;
 }
 
 Result StoreConnection::CreateSchema() {
@@ -163,6 +181,8 @@ Result StoreConnection::CreateSchema() {
   }
   return ERROR_SUCCESS;
 }
+
+Result StoreConnection::VerifyCopy(const Fd &copy) { return Verify(copy, /*writer=*/true); }
 
 Result StoreConnection::OpenOnCopy(const Fd &copy) {
   shown_ = {};

@@ -86,7 +86,7 @@ class StoreConnection final : public StatementSource {
   // A new connection on a copy, for writing.
   Result OpenOnCopy(const Fd &copy);
   // The copy is empty (given the schema) or the store's own.
-  Result VerifyCopy() { return Verify(/*writer=*/true); }
+  Result VerifyCopy(const Fd &copy);
   // For a copy of a file no writer of ours made.
   Result CheckWhole();
   // Undoes an open transaction; a connection that cannot is closed.
@@ -98,7 +98,7 @@ class StoreConnection final : public StatementSource {
   Result OpenCurrent();
   Result OpenOnFd(const Fd &file, bool immutable);
   Result OpenEmpty();
-  Result Verify(bool writer);
+  Result Verify(const Fd &file, bool writer);
   Result CreateSchema();
   Result MarkDamaged();
 

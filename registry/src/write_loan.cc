@@ -27,7 +27,7 @@ Result WriteLoan::MoveOntoCopy() {
                          connection_.Swap(writer_.next());
   Result result = same_file ? Result(ERROR_SUCCESS) : connection_.OpenOnCopy(writer_.next());
   if (result == ERROR_SUCCESS) result = connection_.Exec("BEGIN");
-  if (result == ERROR_SUCCESS && !same_file) result = connection_.VerifyCopy();
+  if (result == ERROR_SUCCESS && !same_file) result = connection_.VerifyCopy(writer_.next());
   return result;
 }
 
