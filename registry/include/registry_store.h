@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "registry.h"
+
 namespace winreg {
 
 // The file that holds HKEY_LOCAL_MACHINE: in WINREG_DIR, or the machine-wide default.
@@ -27,13 +29,15 @@ enum class StoreProblemReason {
 };
 
 struct StoreProblem {
+  LONG code;         // what the call answered
   std::string path;  // the folder or file at fault
   StoreProblemReason reason;
 };
 
 // What kept this thread's latest registry call from using the store, when
-// the store was the cause; nothing when it was not. After a call that
-// succeeded, kNotDurable when its change may not survive a power cut.
+// the store was the cause, with the code the call answered; nothing when it
+// was not. After a call that succeeded, kNotDurable when its change may not
+// survive a power cut. Closing a key leaves it as the call before left it.
 std::optional<StoreProblem> LastStoreProblem();
 
 }  // namespace winreg

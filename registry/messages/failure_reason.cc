@@ -40,7 +40,8 @@ std::string CodeReason(LONG code, RegistryIntent intent) {
 
 }  // namespace
 
+// The store's own reason only when it is the reason for this very code.
 std::string RegistryFailureReason(LONG code, RegistryIntent intent) {
-  if (std::optional<std::string> store = StoreProblemText(intent)) return *store;
+  if (std::optional<std::string> store = StoreProblemText(code, intent)) return *store;
   return CodeReason(code, intent);
 }

@@ -12,8 +12,8 @@ std::string DamagedStoreReason();
 std::string StoreIoFailureReason();
 
 // What the store itself recorded of this thread's latest call, when the
-// platform tells that: why the store could not be used, or that a change
-// made is not confirmed on disk.
-std::optional<std::string> StoreProblemText(RegistryIntent intent);
+// platform tells that and the call answered `code`: why the store could not
+// be used, or that a change made is not confirmed on disk.
+std::optional<std::string> StoreProblemText(LONG code, RegistryIntent intent);
 
 #endif

@@ -112,10 +112,10 @@ std::string StoreIoFailureReason() {
   return "falha de leitura ou gravação no arquivo do Registro " + winreg::StoreFilePath();
 }
 
-std::optional<std::string> StoreProblemText(RegistryIntent intent) {
+std::optional<std::string> StoreProblemText(LONG code, RegistryIntent intent) {
   using winreg::StoreProblemReason;
   const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
-  if (!problem) return std::nullopt;
+  if (!problem || problem->code != code) return std::nullopt;
   const std::string &path = problem->path;
   switch (problem->reason) {
     case StoreProblemReason::kSymbolicLink:
@@ -154,11 +154,12 @@ std::optional<std::string> StoreProblemText(RegistryIntent intent) {
 bool LacksAdministratorRight(LONG code) {
   if (code != ERROR_ACCESS_DENIED) return false;
   const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
-  return !problem || problem->reason == winreg::StoreProblemReason::kNoAccess;
+  return !problem || problem->code != code ||
+         problem->reason == winreg::StoreProblemReason::kNoAccess;
 }
 
 std::optional<std::string> RegistryChangeWarning() {
   const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
   if (!problem || problem->reason != winreg::StoreProblemReason::kNotDurable) return std::nullopt;
-  return StoreProblemText(RegistryIntent::kChanging);
+  return StoreProblemText(ERROR_SUCCESS, RegistryIntent::kChanging);
 }

@@ -14,7 +14,7 @@ std::string DamagedStoreReason() { return "o banco de dados do Registro está da
 
 std::string StoreIoFailureReason() { return "falha de leitura ou gravação no Registro"; }
 
-std::optional<std::string> StoreProblemText(RegistryIntent) { return std::nullopt; }
+std::optional<std::string> StoreProblemText(LONG, RegistryIntent) { return std::nullopt; }
 
 bool LacksAdministratorRight(LONG code) { return code == ERROR_ACCESS_DENIED; }
 

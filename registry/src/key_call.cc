@@ -7,11 +7,11 @@ KeyCall::KeyCall(OpenKeys &keys, HKEY handle, REGSAM rights)
   if (result_ == ERROR_SUCCESS && (open_.access & rights) != rights) result_ = ERROR_ACCESS_DENIED;
 }
 
-LONG KeyCall::Begin(bool write) {
+Result KeyCall::Begin(bool write) {
   if (write && !open_.store->writable()) return ERROR_ACCESS_DENIED;
   transaction_.reset();
   transaction_.emplace(*open_.store, write);
-  const LONG result = transaction_->result();
+  const Result result = transaction_->result();
   return result != ERROR_SUCCESS ? result : tree().Exists(open_.key);
 }
 

@@ -20,7 +20,7 @@ class KeyCall {
   KeyCall(const KeyCall &) = delete;
   KeyCall &operator=(const KeyCall &) = delete;
 
-  LONG result() const { return result_; }
+  Result result() const { return result_; }
   const OpenKey &open() const { return open_; }
   Store &store() const { return *open_.store; }
   KeyId key() const { return open_.key; }
@@ -29,13 +29,13 @@ class KeyCall {
   // Begins the transaction, ending one begun before, and checks that the key
   // still exists (ERROR_KEY_DELETED). A change needs a store this user may
   // write (ERROR_ACCESS_DENIED).
-  LONG Begin(bool write);
+  Result Begin(bool write);
   // Makes the change durable; only after Begin(true) succeeded.
-  LONG Commit() { return transaction_->Commit(); }
+  Result Commit() { return transaction_->Commit(); }
 
  private:
   OpenKey open_;
-  LONG result_;
+  Result result_;
   std::optional<Transaction> transaction_;
 };
 

@@ -32,37 +32,37 @@ class KeyTree {
   explicit KeyTree(Store &store) : store_(store) {}
 
   // ERROR_SUCCESS while the key exists, ERROR_KEY_DELETED after.
-  LONG Exists(KeyId key);
+  Result Exists(KeyId key);
   // Follows `names` from `from` as far as keys exist: `*reached` is the last
   // key found and `*depth` how many names it took.
-  LONG Walk(KeyId from, const std::vector<std::string> &names, KeyId *reached, size_t *depth);
-  LONG AddChild(KeyId parent, const std::string &name, const std::string &key_class,
+  Result Walk(KeyId from, const std::vector<std::string> &names, KeyId *reached, size_t *depth);
+  Result AddChild(KeyId parent, const std::string &name, const std::string &key_class,
                 KeyId *child);
-  LONG Touch(KeyId key);
+  Result Touch(KeyId key);
   // How many keys lie between the root and `key`, `key` included.
-  LONG Level(KeyId key, size_t *level);
-  LONG HasChildren(KeyId key, bool *has);
+  Result Level(KeyId key, size_t *level);
+  Result HasChildren(KeyId key, bool *has);
   // The root and the keys right under it (the hives, on Windows) are never deleted.
-  LONG IsRootOrHive(KeyId key, bool *is);
+  Result IsRootOrHive(KeyId key, bool *is);
   // Deletes the key and its values; its subkeys must be gone.
-  LONG Remove(KeyId key);
+  Result Remove(KeyId key);
   // Deletes every key below `key` with its values; `*removed` when there was any.
-  LONG RemoveDescendants(KeyId key, bool *removed);
+  Result RemoveDescendants(KeyId key, bool *removed);
   // Subkeys in name order, compared in lower case, so marks such as "_" sort
   // before letters.
-  LONG SubkeyIds(KeyId parent, std::vector<RowId> *ids);
+  Result SubkeyIds(KeyId parent, std::vector<RowId> *ids);
   // ERROR_NO_MORE_ITEMS when `id` is no longer a key.
-  LONG Subkey(KeyId id, KeyInfo *info);
+  Result Subkey(KeyId id, KeyInfo *info);
 
   // ERROR_FILE_NOT_FOUND when there is no such value.
-  LONG GetValue(KeyId key, const std::string &name, ValueInfo *value);
-  LONG PutValue(KeyId key, const std::string &name, DWORD type, const BYTE *data, DWORD size);
-  LONG RemoveValue(KeyId key, const std::string &name);
-  LONG RemoveValues(KeyId key, bool *removed);
+  Result GetValue(KeyId key, const std::string &name, ValueInfo *value);
+  Result PutValue(KeyId key, const std::string &name, DWORD type, const BYTE *data, DWORD size);
+  Result RemoveValue(KeyId key, const std::string &name);
+  Result RemoveValues(KeyId key, bool *removed);
   // Values in the order they were made.
-  LONG ValueIds(KeyId key, std::vector<RowId> *ids);
+  Result ValueIds(KeyId key, std::vector<RowId> *ids);
   // ERROR_NO_MORE_ITEMS when `id` is no longer a value.
-  LONG Value(RowId id, ValueInfo *value);
+  Result Value(RowId id, ValueInfo *value);
 
  private:
   Store &store_;

@@ -11,11 +11,11 @@ void Listing::Forget() {
   std::vector<RowId>().swap(ids_);
 }
 
-LONG Listing::IdAt(const std::shared_ptr<Store> &store, KeyId key, DWORD index, RowId *id) {
+Result Listing::IdAt(const std::shared_ptr<Store> &store, KeyId key, DWORD index, RowId *id) {
   if (!Current(store, key)) {
     Forget();
     KeyTree tree(*store);
-    const LONG result = (tree.*lister_)(key, &ids_);
+    const Result result = (tree.*lister_)(key, &ids_);
     if (result != ERROR_SUCCESS) return result;
     listed_ = true;
     store_ = store;

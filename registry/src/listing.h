@@ -16,13 +16,13 @@ namespace winreg {
 class Listing {
  public:
   // How the entries are listed: ids in enumeration order.
-  using Lister = LONG (KeyTree::*)(KeyId, std::vector<RowId> *);
+  using Lister = Result (KeyTree::*)(KeyId, std::vector<RowId> *);
 
   explicit Listing(Lister lister) : lister_(lister) {}
 
   // The id at `index` among the entries of `key`; ERROR_NO_MORE_ITEMS past
   // the last one. Runs inside the caller's read transaction.
-  LONG IdAt(const std::shared_ptr<Store> &store, KeyId key, DWORD index, RowId *id);
+  Result IdAt(const std::shared_ptr<Store> &store, KeyId key, DWORD index, RowId *id);
 
  private:
   bool Current(const std::shared_ptr<Store> &store, KeyId key) const;

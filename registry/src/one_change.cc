@@ -2,6 +2,7 @@
 #include <mutex>
 #include <new>
 
+#include "api_boundary.h"
 #include "open_keys.h"
 #include "registry_change.h"
 #include "store.h"
@@ -19,8 +20,8 @@ class ChangeScope {
   ChangeScope(const ChangeScope &) = delete;
   ChangeScope &operator=(const ChangeScope &) = delete;
 
-  LONG result() const { return result_; }
-  LONG Keep() {
+  Result result() const { return result_; }
+  Result Keep() {
     ended_ = true;
     return store_.EndChange(levels_, /*keep=*/true);
   }
@@ -28,31 +29,33 @@ class ChangeScope {
  private:
   Store &store_;
   int levels_ = 0;
-  LONG result_;
+  Result result_;
   bool ended_ = false;
 };
 
 }  // namespace
 
+// The calls inside answer for themselves: when `change` fails, the record
+// stays as they left it; this boundary answers only what it did itself.
 LONG ApplyAsOneChange(const std::function<LONG()> &change) {
   try {
     OpenKeys &keys = OpenKeys::Instance();
     std::lock_guard lock(keys.mutex());
-    ForgetStoreProblem();
+    Answer(ERROR_SUCCESS);
     OpenKey root;
-    LONG result = keys.Resolve(HKEY_LOCAL_MACHINE, &root);
-    if (result != ERROR_SUCCESS) return result;
+    const Result resolved = keys.Resolve(HKEY_LOCAL_MACHINE, &root);
+    if (resolved != ERROR_SUCCESS) return Answer(resolved);
     // Kept alive until the transaction ends, whatever the calls inside do.
     const std::shared_ptr<Store> store = root.store;
     if (!store->writable()) return change();  // nothing it does can change the store
     ChangeScope whole(*store);
-    if (whole.result() != ERROR_SUCCESS) return whole.result();
-    result = change();
-    return result == ERROR_SUCCESS ? whole.Keep() : result;
+    if (whole.result() != ERROR_SUCCESS) return Answer(whole.result());
+    const LONG result = change();
+    return result == ERROR_SUCCESS ? Answer(whole.Keep()) : result;
   } catch (const std::bad_alloc &) {
-    return ERROR_NOT_ENOUGH_MEMORY;
+    return Answer(ERROR_NOT_ENOUGH_MEMORY);
   } catch (...) {
-    return ERROR_REGISTRY_IO_FAILED;
+    return Answer(ERROR_REGISTRY_IO_FAILED);
   }
 }
 

@@ -56,7 +56,7 @@ std::shared_ptr<Store> OpenKeys::StoreIn(const std::string &folder) {
   return store;
 }
 
-LONG OpenKeys::Resolve(HKEY handle, OpenKey *open) {
+Result OpenKeys::Resolve(HKEY handle, OpenKey *open) {
   if (handle == HKEY_LOCAL_MACHINE) {
     open->store = StoreIn(StoreFolder());
     open->key = kRootKey;
@@ -71,7 +71,7 @@ LONG OpenKeys::Resolve(HKEY handle, OpenKey *open) {
     }
     *open = found->second;
   }
-  return open->store->CheckHealth();
+  return open->store->health();
 }
 
 HKEY OpenKeys::Add(std::shared_ptr<Store> store, KeyId key, REGSAM access) {
@@ -81,7 +81,7 @@ HKEY OpenKeys::Add(std::shared_ptr<Store> store, KeyId key, REGSAM access) {
   return reinterpret_cast<HKEY>(next_handle_);
 }
 
-LONG OpenKeys::Close(HKEY handle) {
+Result OpenKeys::Close(HKEY handle) {
   if (handle == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
   return handles_.erase(reinterpret_cast<uintptr_t>(handle)) == 1 ? ERROR_SUCCESS
                                                                    : ERROR_INVALID_HANDLE;

@@ -32,10 +32,10 @@ class OpenKeys {
 
   // What a handle refers to. HKEY_LOCAL_MACHINE is the root of the store
   // WINREG_DIR names now; a handle the table does not hold is invalid.
-  LONG Resolve(HKEY handle, OpenKey *open);
+  Result Resolve(HKEY handle, OpenKey *open);
   // A new handle to `key`, with listings of its own.
   HKEY Add(std::shared_ptr<Store> store, KeyId key, REGSAM access);
-  LONG Close(HKEY handle);
+  Result Close(HKEY handle);
 
  private:
   std::shared_ptr<Store> StoreIn(const std::string &folder);

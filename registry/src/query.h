@@ -10,7 +10,8 @@ namespace winreg {
 
 class Query {
  public:
-  Query(StatementSource &store, const char *sql) : store_(store), statement_(store.Statement(sql)) {}
+  Query(StatementSource &store, const char *sql)
+      : store_(store), statement_(store.Statement(sql, &prepared_)) {}
   ~Query() {
     if (statement_ != nullptr) {
       sqlite3_reset(statement_);
@@ -37,8 +38,8 @@ class Query {
   }
 
   // ERROR_SUCCESS with a row, ERROR_NO_MORE_ITEMS when done, else the error.
-  LONG Step() {
-    if (statement_ == nullptr) return store_.health() != ERROR_SUCCESS ? store_.health() : ERROR_REGISTRY_IO_FAILED;
+  Result Step() {
+    if (statement_ == nullptr) return prepared_;
     if (bind_rc_ != SQLITE_OK) return store_.Check(bind_rc_);
     const int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW) return ERROR_SUCCESS;
@@ -46,8 +47,8 @@ class Query {
     return store_.Check(rc);
   }
   // For statements that return no rows.
-  LONG Run() {
-    const LONG result = Step();
+  Result Run() {
+    const Result result = Step();
     return result == ERROR_NO_MORE_ITEMS ? ERROR_SUCCESS : result;
   }
 
@@ -66,6 +67,7 @@ class Query {
   }
 
   StatementSource &store_;
+  Result prepared_ = ERROR_SUCCESS;  // why statement_ is null; set before it
   sqlite3_stmt *statement_;
   int bind_rc_ = SQLITE_OK;
 };

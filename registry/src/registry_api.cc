@@ -1,9 +1,8 @@
 // The exported registry functions: argument checks, rights, one transaction each.
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "api_boundary.h"
 #include "key_call.h"
 #include "key_path.h"
 #include "key_tree.h"
@@ -25,27 +24,7 @@ constexpr REGSAM kEmptyingRights = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KE
 constexpr bool kRead = false;
 constexpr bool kWrite = true;
 
-// Runs one API call under the process's lock; nothing is thrown past it.
-// A call that uses the store begins with an empty problem record, so that
-// the record tells of this call only. Closing a handle uses no store: the
-// record still tells of the call before, which a caller may read after
-// closing the key it used.
-enum class UsesStore { kYes, kNo };
-
-template <typename Call>
-LONG Guarded(Call call, UsesStore uses_store = UsesStore::kYes) noexcept {
-  try {
-    std::lock_guard lock(OpenKeys::Instance().mutex());
-    if (uses_store == UsesStore::kYes) ForgetStoreProblem();
-    return call(OpenKeys::Instance());
-  } catch (const std::bad_alloc &) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  } catch (...) {
-    return ERROR_REGISTRY_IO_FAILED;
-  }
-}
-
-LONG Grant(REGSAM desired, const Store &store, REGSAM *granted) {
+Result Grant(REGSAM desired, const Store &store, REGSAM *granted) {
   REGSAM rights = desired;
   if (rights & GENERIC_READ) rights |= KEY_READ;
   if (rights & GENERIC_WRITE) rights |= KEY_WRITE;
@@ -60,42 +39,42 @@ LONG Grant(REGSAM desired, const Store &store, REGSAM *granted) {
 
 std::string NameOrDefault(const char *name) { return name != nullptr ? name : ""; }
 
-LONG CheckValueName(const std::string &name) {
+Result CheckValueName(const std::string &name) {
   return NameLength(name) > kMaxValueNameChars ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
 }
 
 // A tree grows to kMaxKeyLevels and no deeper; too deep is not too long a name.
-LONG CheckRoomBelow(KeyTree &tree, KeyId key, size_t new_levels) {
+Result CheckRoomBelow(KeyTree &tree, KeyId key, size_t new_levels) {
   size_t levels = 0;
-  const LONG result = tree.Level(key, &levels);
+  const Result result = tree.Level(key, &levels);
   if (result != ERROR_SUCCESS) return result;
   return levels + new_levels > kMaxKeyLevels ? ERROR_FILENAME_EXCED_RANGE : ERROR_SUCCESS;
 }
 
 // Like Windows: the root and the hives right under it stay.
-LONG CheckDeletable(KeyTree &tree, KeyId key) {
+Result CheckDeletable(KeyTree &tree, KeyId key) {
   bool fixed = false;
-  const LONG result = tree.IsRootOrHive(key, &fixed);
+  const Result result = tree.IsRootOrHive(key, &fixed);
   if (result != ERROR_SUCCESS) return result;
   return fixed ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
 // The key at `names` below `from`; ERROR_FILE_NOT_FOUND when one is missing.
-LONG Find(KeyTree &tree, KeyId from, const std::vector<std::string> &names, KeyId *key) {
+Result Find(KeyTree &tree, KeyId from, const std::vector<std::string> &names, KeyId *key) {
   size_t depth = 0;
-  const LONG result = tree.Walk(from, names, key, &depth);
+  const Result result = tree.Walk(from, names, key, &depth);
   if (result != ERROR_SUCCESS) return result;
   return depth == names.size() ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 // Opens the key at `names` below the call's key, creating what is missing. A
 // read comes first, so that opening a key that exists writes nothing.
-LONG OpenOrCreate(KeyCall &call, const std::vector<std::string> &names,
+Result OpenOrCreate(KeyCall &call, const std::vector<std::string> &names,
                   const std::string &key_class, KeyId *key, bool *created) {
   KeyTree tree = call.tree();
   size_t depth = 0;
   *created = false;
-  LONG result = call.Begin(kRead);
+  Result result = call.Begin(kRead);
   if (result != ERROR_SUCCESS) return result;
   result = tree.Walk(call.key(), names, key, &depth);
   if (result != ERROR_SUCCESS || depth == names.size()) return result;
@@ -116,18 +95,18 @@ LONG OpenOrCreate(KeyCall &call, const std::vector<std::string> &names,
   return call.Commit();
 }
 
-LONG OpenExisting(KeyCall &call, const std::vector<std::string> &names, KeyId *key) {
-  const LONG result = call.Begin(kRead);
+Result OpenExisting(KeyCall &call, const std::vector<std::string> &names, KeyId *key) {
+  const Result result = call.Begin(kRead);
   if (result != ERROR_SUCCESS) return result;
   KeyTree tree = call.tree();
   return Find(tree, call.key(), names, key);
 }
 
 // The key named and everything below it, in one transaction: all or nothing.
-LONG DeleteSubtree(KeyCall &call, const std::vector<std::string> &names) {
+Result DeleteSubtree(KeyCall &call, const std::vector<std::string> &names) {
   KeyTree tree = call.tree();
   KeyId target = call.key();
-  LONG result = Find(tree, call.key(), names, &target);
+  Result result = Find(tree, call.key(), names, &target);
   if (result != ERROR_SUCCESS) return result;
   result = CheckDeletable(tree, target);
   if (result != ERROR_SUCCESS) return result;
@@ -140,9 +119,9 @@ LONG DeleteSubtree(KeyCall &call, const std::vector<std::string> &names) {
 
 // The call's key stays, without subkeys or values. The root's subkeys are
 // the hives, which stay: it cannot be emptied of them.
-LONG EmptyKey(KeyCall &call) {
+Result EmptyKey(KeyCall &call) {
   KeyTree tree = call.tree();
-  LONG result = ERROR_SUCCESS;
+  Result result = ERROR_SUCCESS;
   if (call.key() == kRootKey) {
     bool has_children = false;
     result = tree.HasChildren(call.key(), &has_children);
@@ -164,20 +143,20 @@ LONG EmptyKey(KeyCall &call) {
 
 // A listed entry that is gone although the store said nothing changed: the
 // listing cannot be trusted, and no entry is made up.
-LONG ListedEntryResult(LONG result) {
+Result ListedEntryResult(Result result) {
   return result == ERROR_NO_MORE_ITEMS ? ERROR_REGISTRY_IO_FAILED : result;
 }
 
-LONG SubkeyAt(KeyCall &call, DWORD index, KeyInfo *info) {
+Result SubkeyAt(KeyCall &call, DWORD index, KeyInfo *info) {
   RowId id = 0;
-  const LONG result = call.open().listings->subkeys.IdAt(call.open().store, call.key(), index, &id);
+  const Result result = call.open().listings->subkeys.IdAt(call.open().store, call.key(), index, &id);
   if (result != ERROR_SUCCESS) return result;
   return ListedEntryResult(call.tree().Subkey(id, info));
 }
 
-LONG ValueAt(KeyCall &call, DWORD index, ValueInfo *value) {
+Result ValueAt(KeyCall &call, DWORD index, ValueInfo *value) {
   RowId id = 0;
-  const LONG result = call.open().listings->values.IdAt(call.open().store, call.key(), index, &id);
+  const Result result = call.open().listings->values.IdAt(call.open().store, call.key(), index, &id);
   if (result != ERROR_SUCCESS) return result;
   return ListedEntryResult(call.tree().Value(id, value));
 }
@@ -193,13 +172,13 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lp
                             DWORD dwOptions, REGSAM samDesired,
                             const LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
                             PHKEY phkResult, LPDWORD lpdwDisposition) {
-  return Guarded([&](OpenKeys &keys) -> LONG {
+  return Guarded([&](OpenKeys &keys) -> Result {
     if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     if (Reserved != 0) return ERROR_INVALID_PARAMETER;
     if ((dwOptions & kUnsupportedOptions) != 0) return ERROR_CALL_NOT_IMPLEMENTED;
     std::vector<std::string> names;
-    LONG result = SplitKeyPath(lpSubKey, &names);
+    Result result = SplitKeyPath(lpSubKey, &names);
     if (result != ERROR_SUCCESS) return result;
     KeyCall call(keys, hKey);
     if (call.result() != ERROR_SUCCESS) return call.result();
@@ -221,11 +200,11 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lp
 
 LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
                           PHKEY phkResult) {
-  return Guarded([&](OpenKeys &keys) -> LONG {
+  return Guarded([&](OpenKeys &keys) -> Result {
     if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     std::vector<std::string> names;
-    LONG result = SplitKeyPath(lpSubKey, &names);
+    Result result = SplitKeyPath(lpSubKey, &names);
     if (result != ERROR_SUCCESS) return result;
     KeyCall call(keys, hKey);
     if (call.result() != ERROR_SUCCESS) return call.result();
@@ -252,11 +231,11 @@ LONG WINAPI RegCloseKey(HKEY hKey) {
 
 LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
                            const BYTE *lpData, DWORD cbData) {
-  return Guarded([&](OpenKeys &keys) -> LONG {
+  return Guarded([&](OpenKeys &keys) -> Result {
     KeyCall call(keys, hKey, KEY_SET_VALUE);
     if (call.result() != ERROR_SUCCESS) return call.result();
     const std::string name = NameOrDefault(lpValueName);
-    LONG result = CheckValueName(name);
+    Result result = CheckValueName(name);
     if (result != ERROR_SUCCESS) return result;
     if (lpData == nullptr && cbData != 0) return ERROR_NOACCESS;
     if (cbData > kMaxValueBytes) return ERROR_FILE_TOO_LARGE;
@@ -273,14 +252,14 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DW
 
 LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                              LPBYTE lpData, LPDWORD lpcbData) {
-  return Guarded([&](OpenKeys &keys) -> LONG {
+  return Guarded([&](OpenKeys &keys) -> Result {
     if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) {
       return ERROR_INVALID_PARAMETER;
     }
     KeyCall call(keys, hKey, KEY_QUERY_VALUE);
     if (call.result() != ERROR_SUCCESS) return call.result();
 
-    LONG result = call.Begin(kRead);
+    Result result = call.Begin(kRead);
     if (result != ERROR_SUCCESS) return result;
     ValueInfo value;
     result = call.tree().GetValue(call.key(), NameOrDefault(lpValueName), &value);
@@ -290,11 +269,11 @@ LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, 
 }
 
 LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-  return Guarded([&](OpenKeys &keys) -> LONG {
+  return Guarded([&](OpenKeys &keys) -> Result {
     KeyCall call(keys, hKey, KEY_SET_VALUE);
     if (call.result() != ERROR_SUCCESS) return call.result();
 
-    LONG result = call.Begin(kWrite);
+    Result result = call.Begin(kWrite);
     if (result != ERROR_SUCCESS) return result;
     KeyTree tree = call.tree();
     result = tree.RemoveValue(call.key(), NameOrDefault(lpValueName));
@@ -307,10 +286,10 @@ LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
 // Deleting a subkey is checked against the key itself (here: whether this
 // user may write the store), not against the rights of the handle.
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
-  return Guarded([&](OpenKeys &keys) -> LONG {
+  return Guarded([&](OpenKeys &keys) -> Result {
     if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
     std::vector<std::string> names;
-    LONG result = SplitKeyPath(lpSubKey, &names);
+    Result result = SplitKeyPath(lpSubKey, &names);
     if (result != ERROR_SUCCESS) return result;
     KeyCall call(keys, hKey);
     if (call.result() != ERROR_SUCCESS) return call.result();
@@ -335,9 +314,9 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 // NULL or "" empties the handle's own key and keeps it; a subkey goes with
 // everything below it.
 LONG WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
-  return Guarded([&](OpenKeys &keys) -> LONG {
+  return Guarded([&](OpenKeys &keys) -> Result {
     std::vector<std::string> names;
-    LONG result = SplitKeyPath(lpSubKey, &names);
+    Result result = SplitKeyPath(lpSubKey, &names);
     if (result != ERROR_SUCCESS) return result;
     KeyCall call(keys, hKey, names.empty() ? kEmptyingRights : 0);
     if (call.result() != ERROR_SUCCESS) return call.result();
@@ -351,7 +330,7 @@ LONG WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
 LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
                           LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
                           PFILETIME lpftLastWriteTime) {
-  return Guarded([&](OpenKeys &keys) -> LONG {
+  return Guarded([&](OpenKeys &keys) -> Result {
     if (lpName == nullptr || lpcchName == nullptr || lpReserved != nullptr ||
         (lpClass != nullptr && lpcchClass == nullptr)) {
       return ERROR_INVALID_PARAMETER;
@@ -359,7 +338,7 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
     KeyCall call(keys, hKey, KEY_ENUMERATE_SUB_KEYS);
     if (call.result() != ERROR_SUCCESS) return call.result();
 
-    LONG result = call.Begin(kRead);
+    Result result = call.Begin(kRead);
     if (result != ERROR_SUCCESS) return result;
     KeyInfo info;
     result = SubkeyAt(call, dwIndex, &info);
@@ -381,7 +360,7 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
 
 LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
                           LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  return Guarded([&](OpenKeys &keys) -> LONG {
+  return Guarded([&](OpenKeys &keys) -> Result {
     if (lpValueName == nullptr || lpcchValueName == nullptr || lpReserved != nullptr ||
         (lpData != nullptr && lpcbData == nullptr)) {
       return ERROR_INVALID_PARAMETER;
@@ -389,7 +368,7 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
     KeyCall call(keys, hKey, KEY_QUERY_VALUE);
     if (call.result() != ERROR_SUCCESS) return call.result();
 
-    LONG result = call.Begin(kRead);
+    Result result = call.Begin(kRead);
     if (result != ERROR_SUCCESS) return result;
     ValueInfo value;
     result = ValueAt(call, dwIndex, &value);

@@ -5,19 +5,16 @@
 
 #include <sqlite3.h>
 
-#include "registry.h"
+#include "result.h"
 
 namespace winreg {
 
 class StatementSource {
  public:
-  // Null, with the failure mapped, when it cannot be prepared.
-  virtual sqlite3_stmt *Statement(const char *sql) = 0;
+  // Null, and `*failure` set to why, when it cannot be prepared.
+  virtual sqlite3_stmt *Statement(const char *sql, Result *failure) = 0;
   // Maps an SQLite result to a registry result; damage is remembered.
-  virtual LONG Check(int rc) = 0;
-  // ERROR_SUCCESS, or why nothing can be read: what a statement that could
-  // not be prepared answers.
-  virtual LONG health() const = 0;
+  virtual Result Check(int rc) = 0;
 
  protected:
   ~StatementSource() = default;

@@ -14,8 +14,6 @@
 namespace winreg {
 namespace {
 
-thread_local std::optional<StoreProblem> last_problem;
-
 bool OwnedByUs(const struct stat &info) { return info.st_uid == 0 || info.st_uid == geteuid(); }
 
 bool WritableByOthers(const struct stat &info) {
@@ -23,7 +21,7 @@ bool WritableByOthers(const struct stat &info) {
 }
 
 // The rules every file and folder of the store must meet, beyond its kind.
-LONG CheckOwnerAndMode(const struct stat &info, const std::string &path) {
+Result CheckOwnerAndMode(const struct stat &info, const std::string &path) {
   if (!OwnedByUs(info)) return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kOtherOwner);
   if (WritableByOthers(info)) {
     return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kWritableByOthers);
@@ -32,7 +30,7 @@ LONG CheckOwnerAndMode(const struct stat &info, const std::string &path) {
 }
 
 // open(2) failed on `path`: a missing entry is no problem of the store's.
-LONG FailedToOpen(const std::string &path, int error, LONG wrong_kind) {
+Result FailedToOpen(const std::string &path, int error, LONG wrong_kind) {
   if (error == ENOENT) return ERROR_FILE_NOT_FOUND;
   if (error == ELOOP) {
     return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kSymbolicLink);
@@ -125,7 +123,7 @@ std::vector<std::string> Components(const std::string &path) {
 // on its descriptor. A folder others may write is allowed only above the
 // store's own and only when sticky: then no one else can take away or rename
 // the folder below it, which must belong to root or this user in turn.
-LONG OpenChecked(const Fd &above, const std::string &name, const std::string &path, bool last,
+Result OpenChecked(const Fd &above, const std::string &name, const std::string &path, bool last,
                  Fd *folder, struct stat *info) {
   Fd opened(openat(above.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!opened.is_open()) {
@@ -175,7 +173,7 @@ bool TrustedLink(const Fd &above, const std::string &name, std::string *target) 
 // StrictModes on the whole path: every folder from `/` down is checked on
 // its own descriptor, opened from the one above. A trusted link on the way
 // (not the store's folder itself) is followed, its target checked from `/`.
-LONG WalkFolders(const std::string &path, FolderWalk *walk) {
+Result WalkFolders(const std::string &path, FolderWalk *walk) {
   std::vector<std::string> names = Components(path);
   for (int links = 0; links <= kMostLinksFollowed; ++links) {
     walk->reached = Fd(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -184,7 +182,7 @@ LONG WalkFolders(const std::string &path, FolderWalk *walk) {
     if (!walk->reached.is_open() || fstat(walk->reached.get(), &walk->reached_info) != 0) {
       return FailedOn("/", errno);
     }
-    const LONG root = CheckOwnerAndMode(walk->reached_info, "/");
+    const Result root = CheckOwnerAndMode(walk->reached_info, "/");
     if (root != ERROR_SUCCESS) return root;
     size_t i = 0;
     std::string target;
@@ -194,11 +192,10 @@ LONG WalkFolders(const std::string &path, FolderWalk *walk) {
       if (!last && TrustedLink(walk->reached, names[i], &target)) break;
       Fd next;
       struct stat info;
-      LONG result = OpenChecked(walk->reached, names[i], here, last, &next, &info);
+      Result result = OpenChecked(walk->reached, names[i], here, last, &next, &info);
       // A file on the way: the store's folder is what cannot be a folder.
-      if (result == ERROR_REGISTRY_IO_FAILED && !last && LastStoreProblem() &&
-          LastStoreProblem()->reason == StoreProblemReason::kWrongKind) {
-        result = Refuse(result, path, StoreProblemReason::kWrongKind);
+      if (!last && result.Is(StoreProblemReason::kWrongKind)) {
+        result = Refuse(result.code(), path, StoreProblemReason::kWrongKind);
       }
       if (result == ERROR_FILE_NOT_FOUND) {
         walk->missing.assign(names.begin() + static_cast<long>(i), names.end());
@@ -241,16 +238,11 @@ void Fd::Close() {
 
 FileIdentity IdentityOf(const struct stat &info) { return {info.st_dev, info.st_ino}; }
 
-LONG Refuse(LONG result, const std::string &path, StoreProblemReason reason) {
-  last_problem = StoreProblem{path, reason};
-  return result;
+Result Refuse(LONG code, const std::string &path, StoreProblemReason reason) {
+  return Result(code, path, reason);
 }
 
-void ForgetStoreProblem() { last_problem.reset(); }
-
-std::optional<StoreProblem> LastStoreProblem() { return last_problem; }
-
-LONG FailedOn(const std::string &path, int error) {
+Result FailedOn(const std::string &path, int error) {
   switch (error) {
     case EROFS:
       return Refuse(ERROR_WRITE_PROTECT, path, StoreProblemReason::kReadOnlyFileSystem);
@@ -267,6 +259,11 @@ LONG FailedOn(const std::string &path, int error) {
   }
 }
 
+Result CheckFolder(const struct stat &info, const std::string &path) {
+  if (!S_ISDIR(info.st_mode)) return Refuse(ERROR_REGISTRY_IO_FAILED, path, StoreProblemReason::kWrongKind);
+  return CheckOwnerAndMode(info, path);
+}
+
 bool MayWrite(const struct stat &folder) { return geteuid() == 0 || folder.st_uid == geteuid(); }
 
 // Read-only file systems count: the write itself then says so.
@@ -280,9 +277,9 @@ bool MayCreate(const std::string &folder) {
   return faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || errno == EROFS;
 }
 
-LONG OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info) {
+Result OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info) {
   FolderWalk walk;
-  const LONG result = WalkFolders(path, &walk);
+  const Result result = WalkFolders(path, &walk);
   if (result != ERROR_SUCCESS) return result;
   if (!walk.missing.empty()) return ERROR_FILE_NOT_FOUND;
   *folder = std::move(walk.reached);
@@ -290,7 +287,7 @@ LONG OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info) {
   return ERROR_SUCCESS;
 }
 
-LONG OpenTrustedFile(const Fd &folder, const std::string &folder_path, const char *name, Fd *file,
+Result OpenTrustedFile(const Fd &folder, const std::string &folder_path, const char *name, Fd *file,
                      struct stat *info) {
   const std::string path = folder_path + "/" + name;
   // Non-blocking: a FIFO in its place must not hang the open.
@@ -298,22 +295,22 @@ LONG OpenTrustedFile(const Fd &folder, const std::string &folder_path, const cha
   if (!opened.is_open()) return FailedToOpen(path, errno, ERROR_BADDB);
   if (fstat(opened.get(), info) != 0) return FailedOn(path, errno);
   if (!S_ISREG(info->st_mode)) return Refuse(ERROR_BADDB, path, StoreProblemReason::kWrongKind);
-  const LONG result = CheckOwnerAndMode(*info, path);
+  const Result result = CheckOwnerAndMode(*info, path);
   if (result != ERROR_SUCCESS) return result;
   *file = std::move(opened);
   return ERROR_SUCCESS;
 }
 
-LONG SyncFolder(const Fd &folder, const std::string &path) {
+Result SyncFolder(const Fd &folder, const std::string &path) {
   return fsync(folder.get()) == 0 ? ERROR_SUCCESS : FailedOn(path, errno);
 }
 
 // Each missing folder is made, then opened without following a link and
 // checked on its descriptor, from the checked folder above it: a name swapped
 // meanwhile is refused, never chmod-ed.
-LONG MakeFolders(const std::string &folder) {
+Result MakeFolders(const std::string &folder, Fd *made_folder, struct stat *made_info) {
   FolderWalk walk;
-  LONG result = WalkFolders(folder, &walk);
+  Result result = WalkFolders(folder, &walk);
   if (result != ERROR_SUCCESS) return result;
   std::string path = walk.reached_path;
   for (const std::string &name : walk.missing) {
@@ -329,24 +326,28 @@ LONG MakeFolders(const std::string &folder) {
     if ((info.st_mode & 07777) != kFolderMode && fchmod(made.get(), kFolderMode) != 0) {
       return FailedOn(path, errno);
     }
+    info.st_mode = (info.st_mode & ~07777) | kFolderMode;
     result = SyncFolder(walk.reached, walk.reached_path);
     if (result != ERROR_SUCCESS) return result;
     walk.reached = std::move(made);
+    walk.reached_info = info;
     walk.reached_path = path;
   }
+  *made_folder = std::move(walk.reached);
+  *made_info = walk.reached_info;
   return ERROR_SUCCESS;
 }
 
 // Through this process rather than copy_file_range(2): every byte is read
 // for the sum anyway, and on ext4 the kernel's copy is a plain copy too.
-LONG CopyContents(int from, int to, const std::string &to_path, FileSum *sum) {
+Result CopyContents(int from, int to, const std::string &to_path, FileSum *sum) {
   const int error = ReadWhole(from, sum, [to](const char *piece, size_t size, off_t offset) {
     return WriteFully(to, piece, size, offset);
   });
   return error == 0 ? ERROR_SUCCESS : FailedOn(to_path, error);
 }
 
-LONG SumContents(int fd, const std::string &path, uint64_t *sum) {
+Result SumContents(int fd, const std::string &path, uint64_t *sum) {
   FileSum whole;
   const int error = ReadWhole(fd, &whole, nullptr);
   if (error != 0) return FailedOn(path, error);

@@ -11,6 +11,7 @@
 #include "file_sum.h"
 #include "registry.h"
 #include "registry_store.h"
+#include "result.h"
 
 namespace winreg {
 
@@ -58,12 +59,13 @@ struct FileIdentity {
 };
 FileIdentity IdentityOf(const struct stat &info);
 
-// Records why the store cannot be used, for LastStoreProblem; returns `result`.
-LONG Refuse(LONG result, const std::string &path, StoreProblemReason reason);
-void ForgetStoreProblem();
-// The Windows code for a failed system call's errno, its cause recorded.
-LONG FailedOn(const std::string &path, int error);
+// `code`, with the store as its cause: `path` and why.
+Result Refuse(LONG code, const std::string &path, StoreProblemReason reason);
+// The Windows code for a failed system call's errno, with its cause.
+Result FailedOn(const std::string &path, int error);
 
+// The rules the store's own folder meets, on its descriptor's fstat.
+Result CheckFolder(const struct stat &info, const std::string &path);
 // Whether this process's user owns the folder (or is root), and so may write
 // a store it trusts.
 bool MayWrite(const struct stat &folder);
@@ -74,21 +76,21 @@ bool MayCreate(const std::string &folder);
 // to this process's user, writable by no one else, and so every folder above
 // it, from `/` (a sticky one may be writable by others). ERROR_FILE_NOT_FOUND
 // when it does not exist.
-LONG OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info);
+Result OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info);
 // Opens `name` in that folder under the same rules, read-only; a plain file
 // only. ERROR_FILE_NOT_FOUND when it does not exist.
-LONG OpenTrustedFile(const Fd &folder, const std::string &folder_path, const char *name, Fd *file,
+Result OpenTrustedFile(const Fd &folder, const std::string &folder_path, const char *name, Fd *file,
                      struct stat *info);
 
 // mkdir -p with the mode readers need, each new folder checked as it is made
-// and its name made durable.
-LONG MakeFolders(const std::string &folder);
-LONG SyncFolder(const Fd &folder, const std::string &path);
+// and its name made durable; the store's folder then open in `*folder`.
+Result MakeFolders(const std::string &folder, Fd *made_folder, struct stat *made_info);
+Result SyncFolder(const Fd &folder, const std::string &path);
 
 // Copies the whole of `from` into the empty `to`, adding its bytes to `sum`.
-LONG CopyContents(int from, int to, const std::string &to_path, FileSum *sum);
+Result CopyContents(int from, int to, const std::string &to_path, FileSum *sum);
 // The FileSum of the whole file.
-LONG SumContents(int fd, const std::string &path, uint64_t *sum);
+Result SumContents(int fd, const std::string &path, uint64_t *sum);
 
 }  // namespace winreg
 

@@ -77,20 +77,16 @@ void StoreWriter::Abandon() {
   folder_.Close();
   current_.Close();
   next_.Close();
+  next_for_reading_.Close();
   lock_.Close();  // the lock itself stays the parent's
 }
 
-LONG StoreWriter::Start(const std::string &folder, const std::function<void()> &before_waiting) {
+Result StoreWriter::Start(const std::string &folder, const Fd &checked,
+                          const std::function<void()> &before_waiting) {
   folder_path_ = folder;
   next_path_ = PathOf(kNextName);
-  struct stat folder_info;
-  LONG result = OpenTrustedFolder(folder, &folder_, &folder_info);
-  if (result == ERROR_FILE_NOT_FOUND) {
-    result = MakeFolders(folder);
-    if (result == ERROR_SUCCESS) result = OpenTrustedFolder(folder, &folder_, &folder_info);
-  }
+  Result result = OpenFolder(folder, checked);
   if (result != ERROR_SUCCESS) return result;
-  if (!MayWrite(folder_info)) return ERROR_ACCESS_DENIED;
   result = TakeLock(before_waiting);
   if (result != ERROR_SUCCESS) return result;
   // What a writer killed before it finished left behind.
@@ -111,15 +107,25 @@ LONG StoreWriter::Start(const std::string &folder, const std::function<void()> &
   return result;
 }
 
-LONG StoreWriter::OpenCurrentForReading(Fd *store) const {
+// The folder the connection checked, while the path still names it and it
+// still passes its own check: the folders above it were checked with it, and
+// every file is opened from its descriptor. Else the whole path again.
+Result StoreWriter::OpenFolder(const std::string &folder, const Fd &checked) {
   struct stat info;
-  const LONG result = OpenTrustedFile(folder_, folder_path_, kStoreName, store, &info);
-  if (result != ERROR_SUCCESS) return result;
-  // Under the lock no one else replaces it.
-  return IdentityOf(info) == identity() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+  struct stat named;
+  if (checked.is_open() && fstat(checked.get(), &info) == 0 && stat(folder.c_str(), &named) == 0 &&
+      IdentityOf(info) == IdentityOf(named) && CheckFolder(info, folder) == ERROR_SUCCESS) {
+    folder_ = Fd(fcntl(checked.get(), F_DUPFD_CLOEXEC, 0));
+    if (!folder_.is_open()) return FailedOn(folder, errno);
+  } else {
+    Result result = OpenTrustedFolder(folder, &folder_, &info);
+    if (result == ERROR_FILE_NOT_FOUND) result = MakeFolders(folder, &folder_, &info);
+    if (result != ERROR_SUCCESS) return result;
+  }
+  return MayWrite(info) ? Result(ERROR_SUCCESS) : Result(ERROR_ACCESS_DENIED);
 }
 
-LONG StoreWriter::TakeLock(const std::function<void()> &before_waiting) {
+Result StoreWriter::TakeLock(const std::function<void()> &before_waiting) {
   const std::string path = PathOf(kLockName);
   lock_ = Fd(openat(folder_.get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!lock_.is_open()) return FailedOn(path, errno);
@@ -149,8 +155,8 @@ LONG StoreWriter::TakeLock(const std::function<void()> &before_waiting) {
   return ERROR_SUCCESS;
 }
 
-LONG StoreWriter::OpenCurrent() {
-  const LONG result = OpenTrustedFile(folder_, folder_path_, kStoreName, &current_, &current_info_);
+Result StoreWriter::OpenCurrent() {
+  const Result result = OpenTrustedFile(folder_, folder_path_, kStoreName, &current_, &current_info_);
   fresh_ = result == ERROR_FILE_NOT_FOUND || (result == ERROR_SUCCESS && current_info_.st_size == 0);
   if (result == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   known_sound_ = result == ERROR_SUCCESS && !fresh_ &&
@@ -158,32 +164,35 @@ LONG StoreWriter::OpenCurrent() {
   return result;
 }
 
-LONG StoreWriter::CreateNext() {
+Result StoreWriter::CreateNext() {
   // 0600 until it is complete: no other user can open, and so hold, it meanwhile.
   next_ = Fd(openat(folder_.get(), kNextName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0600));
-  return next_.is_open() ? ERROR_SUCCESS : FailedOn(next_path_, errno);
+  if (!next_.is_open()) return FailedOn(next_path_, errno);
+  // Under the lock no one else names a file so.
+  next_for_reading_ = Fd(openat(folder_.get(), kNextName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return next_for_reading_.is_open() ? Result(ERROR_SUCCESS) : FailedOn(next_path_, errno);
 }
 
 // The replaced file stays linked until the folder is synced: freeing a large
 // file's blocks inside the rename would hold up the change.
-LONG StoreWriter::Publish() {
+Result StoreWriter::Publish() {
   uint64_t sum = 0;
-  const LONG summed = SumContents(next_.get(), next_path_, &sum);
+  const Result summed = SumContents(next_.get(), next_path_, &sum);
   if (summed != ERROR_SUCCESS) return summed;
   if (fchmod(next_.get(), kFileMode) != 0 || fsync(next_.get()) != 0) {
     return FailedOn(next_path_, errno);
   }
   const bool kept = linkat(folder_.get(), kStoreName, folder_.get(), kReplacedName, 0) == 0;
   if (renameat(folder_.get(), kNextName, folder_.get(), kStoreName) != 0) {
-    const LONG result = FailedOn(PathOf(kStoreName), errno);
+    const Result result = FailedOn(PathOf(kStoreName), errno);
     if (kept) unlinkat(folder_.get(), kReplacedName, 0);
     return result;
   }
   published_ = true;
   struct stat info;
   if (fstat(next_.get(), &info) == 0) WriteRecord(lock_, info, sum);
-  const LONG result = SyncFolderAfterRename();
+  const Result result = SyncFolderAfterRename();
   if (kept) unlinkat(folder_.get(), kReplacedName, 0);
   return result;
 }
@@ -193,13 +202,12 @@ LONG StoreWriter::Publish() {
 // again. After any other failure a later sync that succeeds proves nothing:
 // Linux reports a failed write-back once, to one caller, and may have
 // dropped what it could not write.
-LONG StoreWriter::SyncFolderAfterRename() {
+Result StoreWriter::SyncFolderAfterRename() {
   for (int attempt = 0; attempt < kFolderSyncAttempts; ++attempt) {
     if (fsync(folder_.get()) == 0) return ERROR_SUCCESS;
     if (errno != EINTR) break;
   }
-  Refuse(ERROR_SUCCESS, PathOf(kStoreName), StoreProblemReason::kNotDurable);
-  return ERROR_SUCCESS;
+  return Refuse(ERROR_SUCCESS, PathOf(kStoreName), StoreProblemReason::kNotDurable);
 }
 
 }  // namespace winreg

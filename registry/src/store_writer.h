@@ -18,14 +18,17 @@
 //   it) goes through integrity_check before it is changed.
 //
 // Steps, in this order:
-//   Start:   check the folders (make them when missing), take the lock,
+//   Start:   check the folder (the one the reading connection checked when
+//            the path still names it, else every folder from `/`, made when
+//            missing), take the lock,
 //            remove what a killed writer left, open the store, copy it to the
 //            next version and check the copy's sum against the record;
 //   (the caller's connection checks the copy whole when the record does not
 //   know the store, then changes it)
 //   Publish: sum the copy, sync it, rename it over the store, record it,
 //            sync the folder. The change is visible to every reader from the
-//            rename on.
+//            rename on; this process reads it through the read-only
+//            descriptor opened with the copy.
 #ifndef REGISTRY_STORE_WRITER_H
 #define REGISTRY_STORE_WRITER_H
 
@@ -48,9 +51,11 @@ class StoreWriter {
   StoreWriter &operator=(const StoreWriter &) = delete;
 
   // Takes the writers' lock, waiting a bounded time, and copies the store
-  // (nothing when there is none yet) into a new file. `before_waiting` runs
-  // once when another writer holds the lock, before this one waits.
-  LONG Start(const std::string &folder, const std::function<void()> &before_waiting);
+  // (nothing when there is none yet) into a new file. `checked` is the
+  // folder as this process checked it last, when open. `before_waiting`
+  // runs once when another writer holds the lock, before this one waits.
+  Result Start(const std::string &folder, const Fd &checked,
+               const std::function<void()> &before_waiting);
   const std::string &path() const { return next_path_; }
   const Fd &next() const { return next_; }
   FileIdentity identity() const { return IdentityOf(next_info_); }
@@ -67,17 +72,18 @@ class StoreWriter {
   // Makes the checked copy the store. ERROR_SUCCESS once readers see it,
   // also when the folder could not be synced (then the problem record says
   // that the change may not survive a power cut).
-  LONG Publish();
-  // The store, once this version is it, open for reading only.
-  LONG OpenCurrentForReading(Fd *store) const;
+  Result Publish();
+  // The copy, open for reading only: the store once published.
+  const Fd &published() const { return next_for_reading_; }
   // After fork(): lets go of the lock and files without touching them.
   void Abandon();
 
  private:
-  LONG TakeLock(const std::function<void()> &before_waiting);
-  LONG OpenCurrent();
-  LONG CreateNext();
-  LONG SyncFolderAfterRename();
+  Result OpenFolder(const std::string &folder, const Fd &checked);
+  Result TakeLock(const std::function<void()> &before_waiting);
+  Result OpenCurrent();
+  Result CreateNext();
+  Result SyncFolderAfterRename();
   std::string PathOf(const char *name) const { return folder_path_ + "/" + name; }
 
   std::string folder_path_;
@@ -86,6 +92,7 @@ class StoreWriter {
   Fd lock_;
   Fd current_;
   Fd next_;
+  Fd next_for_reading_;
   struct stat current_info_ = {};
   struct stat next_info_ = {};
   bool fresh_ = false;

@@ -8,24 +8,27 @@ namespace winreg {
 
 class Transaction {
  public:
-  Transaction(Store &store, bool write)
-      : store_(store),
-        result_(store.health() != ERROR_SUCCESS ? store.CheckHealth() : store.Begin(write)) {}
+  Transaction(Store &store, bool write) : store_(store), result_(Begun(store, write)) {}
   ~Transaction() {
     if (!committed_ && result_ == ERROR_SUCCESS) store_.Rollback();
   }
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
 
-  LONG result() const { return result_; }
-  LONG Commit() {
+  const Result &result() const { return result_; }
+  Result Commit() {
     committed_ = true;
     return store_.Commit();
   }
 
  private:
+  static Result Begun(Store &store, bool write) {
+    Result health = store.health();
+    return health != ERROR_SUCCESS ? health : store.Begin(write);
+  }
+
   Store &store_;
-  LONG result_;
+  Result result_;
   bool committed_ = false;
 };
 

@@ -1,6 +1,7 @@
-#include "store_reader.h"
+#include "store_connection.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -35,39 +36,45 @@ constexpr const char *kSchema[] = {
     "INSERT INTO keys(id, parent, name, folded, last_write) VALUES(1, NULL, x'', x'', 0)",
 };
 
-// Empty: nothing in it yet, as a new file or one whose first write never finished.
-constexpr char kEmptyProbe[] =
-    "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema)"
-    " AND (SELECT application_id FROM pragma_application_id) = 0"
-    " AND (SELECT user_version FROM pragma_user_version) = 0,"
-    " (SELECT application_id FROM pragma_application_id),"
-    " (SELECT user_version FROM pragma_user_version),"
-    " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('keys', 'key_values'))";
+// SQLite's database header: where the two numbers our schema sets lie, as
+// big-endian 32-bit words. Read from the file itself, they cost no SQL.
+constexpr size_t kHeaderSize = 100;
+constexpr size_t kUserVersionAt = 60;
+constexpr size_t kApplicationIdAt = 68;
+
+uint32_t HeaderWord(const unsigned char *header, size_t at) {
+  return static_cast<uint32_t>(header[at]) << 24 | static_cast<uint32_t>(header[at + 1]) << 16 |
+         static_cast<uint32_t>(header[at + 2]) << 8 | header[at + 3];
+}
+
+// Empty: nothing in it yet, as a file whose first write never finished.
+constexpr char kNoSchemaProbe[] = "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema)";
 
 }  // namespace
 
-StoreReader::StoreReader(std::string folder)
+StoreConnection::StoreConnection(std::string folder)
     : folder_(std::move(folder)), file_(folder_ + "/" + kStoreName) {}
 
 // One lstat(2) when nothing changed; the file is opened again when another
 // one has taken its name.
-LONG StoreReader::Follow() {
+Result StoreConnection::Follow() {
   struct stat info;
   const FileIdentity now = lstat(file_.c_str(), &info) == 0 ? IdentityOf(info)
                            : errno == ENOENT                ? FileIdentity{}
                                                             : FileIdentity{0, 1};  // unknown
   if (db_.is_open() && now == shown_) return ERROR_SUCCESS;
-  const LONG result = OpenCurrent();
+  const Result result = OpenCurrent();
   if (result != ERROR_SUCCESS) db_.Close();
   return result;
 }
 
-LONG StoreReader::OpenCurrent() {
+Result StoreConnection::OpenCurrent() {
   db_.Close();
   shown_ = {};
+  folder_fd_.Close();
   Fd folder;
   struct stat folder_info;
-  LONG result = OpenTrustedFolder(folder_, &folder, &folder_info);
+  Result result = OpenTrustedFolder(folder_, &folder, &folder_info);
   if (result == ERROR_FILE_NOT_FOUND) {
     writable_ = MayCreate(folder_);
     return OpenEmpty();
@@ -77,6 +84,7 @@ LONG StoreReader::OpenCurrent() {
   Fd file;
   struct stat info;
   result = OpenTrustedFile(folder, folder_, kStoreName, &file, &info);
+  folder_fd_ = std::move(folder);
   if (result == ERROR_FILE_NOT_FOUND) return OpenEmpty();
   if (result != ERROR_SUCCESS) return result;
   if (info.st_size == 0) {  // made, but nothing committed into it yet
@@ -88,18 +96,18 @@ LONG StoreReader::OpenCurrent() {
   result = OpenOnFd(file, !writable_);
   if (result != ERROR_SUCCESS) return result;
   shown_ = IdentityOf(info);
-  return Verify(/*writer=*/false);
+  return Verify(file, /*writer=*/false);
 }
 
 // Another writer holds the lock: this one lets go of the version it read,
 // so that no waiting writer keeps an old copy's blocks allocated.
-void StoreReader::LetGo() {
+void StoreConnection::LetGo() {
   db_.Close();
   shown_ = {};
   copy_path_.clear();
 }
 
-void StoreReader::Abandon() {
+void StoreConnection::Abandon() {
   db_.Abandon();
   copy_path_.clear();
 }
@@ -110,7 +118,7 @@ void StoreReader::Abandon() {
 // synced once, before it becomes the store). Its file never changes but
 // through it, another version being another file, so SQLite need not look at
 // it again before each statement.
-LONG StoreReader::OpenOnFd(const Fd &file, bool immutable) {
+Result StoreConnection::OpenOnFd(const Fd &file, bool immutable) {
   const char *vfs = FdVfs();
   if (vfs == nullptr) return ERROR_REGISTRY_IO_FAILED;
   const int flags = immutable ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -128,7 +136,7 @@ LONG StoreReader::OpenOnFd(const Fd &file, bool immutable) {
 }
 
 // No store yet: an empty HKEY_LOCAL_MACHINE, in memory only.
-LONG StoreReader::OpenEmpty() {
+Result StoreConnection::OpenEmpty() {
   const int rc = db_.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
   if (rc != SQLITE_OK) return Check(rc);
   ++connections_opened_;
@@ -136,100 +144,81 @@ LONG StoreReader::OpenEmpty() {
   return CreateSchema();
 }
 
-// A new file gets the schema; anything else must be our schema.
-LONG StoreReader::Verify(bool writer) {
-  Query probe(*this, kEmptyProbe);
-  LONG result = probe.Step();
-  if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
-  const bool empty = probe.Number(0) != 0;
-  const bool ours = probe.Number(1) == kApplicationId && probe.Number(2) == kSchemaVersion &&
-                    probe.Number(3) == 2;
-  if (empty) {
+// A new file gets the schema; anything else must be our schema: our two
+// numbers in its header, our two tables in it.
+Result StoreConnection::Verify(const Fd &file, bool writer) {
+  unsigned char header[kHeaderSize] = {};
+  if (pread(file.get(), header, sizeof header, 0) < 0) return Check(SQLITE_IOERR_READ);
+  const uint32_t application_id = HeaderWord(header, kApplicationIdAt);
+  const uint32_t user_version = HeaderWord(header, kUserVersionAt);
+  if (application_id == 0 && user_version == 0) {
+    Query probe(*this, kNoSchemaProbe);
+    const Result result = probe.Step();
+    if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
+    if (probe.Number(0) == 0) return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
     if (writer) return CreateSchema();
     const FileIdentity shown = shown_;
-    const LONG opened = OpenEmpty();
+    const Result opened = OpenEmpty();
     shown_ = shown;
     return opened;
   }
-  return ours ? ERROR_SUCCESS : Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+  if (application_id != kApplicationId || user_version != kSchemaVersion) {
+    return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+  }
+  for (const char *table : {"keys", "key_values"}) {
+    const int rc = sqlite3_table_column_metadata(db_.db(), "main", table, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_ERROR) return Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+    if (rc != SQLITE_OK) return Check(rc);
+  }
+  return ERROR_SUCCESS;
 }
 
-LONG StoreReader::CreateSchema() {
+Result StoreConnection::CreateSchema() {
   for (const char *statement : kSchema) {
-    const LONG result = Query(*this, statement).Run();
+    const Result result = Query(*this, statement).Run();
     if (result != ERROR_SUCCESS) return result;
   }
   return ERROR_SUCCESS;
 }
 
-// The connection that shows the very file copied goes on with the copy, its
-// cache and statements still true of it; any other starts afresh on it.
-LONG StoreReader::BeginOnCopy(const StoreWriter &writer) {
-  copy_path_ = writer.path();
-  const bool same_file = db_.is_open() && db_writes_ && !writer.fresh() &&
-                         shown_ == writer.source_identity() &&
-                         SwapDatabaseFd(db_.db(), writer.next().get());
-  LONG result = ERROR_SUCCESS;
-  if (!same_file) {
-    shown_ = {};
-    result = OpenOnFd(writer.next(), /*immutable=*/false);
+Result StoreConnection::VerifyCopy(const Fd &copy) { return Verify(copy, /*writer=*/true); }
+
+Result StoreConnection::OpenOnCopy(const Fd &copy) {
+  shown_ = {};
+  return OpenOnFd(copy, /*immutable=*/false);
+}
+
+bool StoreConnection::Swap(const Fd &file) {
+  return db_.is_open() && SwapDatabaseFd(db_.db(), file.get());
+}
+
+void StoreConnection::Shows(FileIdentity file) {
+  shown_ = file;
+  copy_path_.clear();
+}
+
+void StoreConnection::RollBackIfOpen() {
+  if (db_.is_open() && sqlite3_get_autocommit(db_.db()) == 0 && db_.Exec("ROLLBACK") != SQLITE_OK) {
+    db_.Close();
   }
-  if (result == ERROR_SUCCESS) result = Exec("BEGIN");
-  if (result == ERROR_SUCCESS && !same_file) result = Verify(/*writer=*/true);
-  return result;
 }
 
 // For a copy of a file no writer of ours made.
-LONG StoreReader::CheckWhole() {
+Result StoreConnection::CheckWhole() {
   Query check(*this, "PRAGMA integrity_check");
-  const LONG result = check.Step();
+  const Result result = check.Step();
   if (result != ERROR_SUCCESS) return result == ERROR_NO_MORE_ITEMS ? ERROR_BADDB : result;
   return check.Bytes(0) == "ok" ? ERROR_SUCCESS : MarkDamaged();
 }
 
 // Said for the rest of this reader's life (health()), with its reason.
-LONG StoreReader::MarkDamaged() {
-  damaged_ = true;
-  Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
-  RememberProblem();
-  return ERROR_BADDB;
+Result StoreConnection::MarkDamaged() {
+  damage_ = Refuse(ERROR_BADDB, file_, StoreProblemReason::kDamaged);
+  return damage_;
 }
 
-// The copy became the store: the connection reads it there, keeping its
-// cache and statements, or starts afresh when it cannot.
-LONG StoreReader::ShowPublished(const StoreWriter &writer) {
-  Fd store;
-  const LONG result = writer.OpenCurrentForReading(&store);
-  if (result == ERROR_SUCCESS && SwapDatabaseFd(db_.db(), store.get())) {
-    shown_ = writer.identity();
-    copy_path_.clear();
-  } else {
-    LetGo();
-  }
-  return result;
-}
-
-// The copy holds the same bytes as the store again: the connection reads the
-// store itself, or starts afresh when it cannot.
-void StoreReader::ShowSource(const StoreWriter &writer) {
-  const bool back = db_.is_open() && !damaged_ && shown_ != FileIdentity{} &&
-                    shown_ == writer.source_identity() &&
-                    SwapDatabaseFd(db_.db(), writer.source().get());
-  if (back) {
-    copy_path_.clear();
-  } else {
-    LetGo();
-  }
-}
-
-void StoreReader::DiscardCopy(const StoreWriter &writer) {
-  if (db_.is_open() && sqlite3_get_autocommit(db_.db()) == 0 && db_.Exec("ROLLBACK") != SQLITE_OK) {
-    db_.Close();
-  }
-  ShowSource(writer);
-}
-
-LONG StoreReader::Check(int rc) {
+Result StoreConnection::Check(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -260,13 +249,15 @@ LONG StoreReader::Check(int rc) {
   }
 }
 
-sqlite3_stmt *StoreReader::Statement(const char *sql) {
+sqlite3_stmt *StoreConnection::Statement(const char *sql, Result *failure) {
+  if (!db_.is_open()) {
+    *failure = damaged() ? damage_ : Result(ERROR_REGISTRY_IO_FAILED);
+    return nullptr;
+  }
   int rc = SQLITE_OK;
-  sqlite3_stmt *statement = db_.is_open() ? db_.Statement(sql, &rc) : nullptr;
-  if (statement == nullptr) Check(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+  sqlite3_stmt *statement = db_.Statement(sql, &rc);
+  if (statement == nullptr) *failure = Check(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
   return statement;
 }
-
-void StoreReader::RememberProblem() { problem_ = LastStoreProblem(); }
 
 }  // namespace winreg
