@@ -108,10 +108,26 @@ TEST(PolicyTemplateFiles, EveryReferenceResolvesInEachLanguage) {
     for (const auto &id : strings) EXPECT_TRUE(ids.count(id)) << language << ": string " << id;
     for (const auto &id : presentations)
       EXPECT_TRUE(presentation_ids.count(id)) << language << ": presentation " << id;
-    // Each text box belongs to an element of the policies that show it.
-    const auto elements = AsSet(Matches(admx, R"re(<text id="([^"]+)")re"));
-    for (const auto &ref : Matches(adml, R"re(<textBox refId="([^"]+)")re"))
-      EXPECT_TRUE(elements.count(ref)) << language << ": textBox " << ref;
+  }
+}
+
+TEST(PolicyTemplateFiles, EachPolicyShowsATextBoxForEachOfItsElements) {
+  const std::string admx = ReadFile(kAdmx);
+  for (const auto &name : Matches(admx, R"re(<policy name="([^"]+)")re")) {
+    const std::string policy = PolicyPath(name);
+    const std::string reference = XPath(kAdmx, policy + "/@presentation");  // $(presentation.ID)
+    const std::string id = reference.substr(15, reference.size() - 16);
+    std::set<std::string> elements;
+    const int count = std::stoi(XPath(kAdmx, "count(" + policy + "//*[local-name()='text'])"));
+    for (int i = 1; i <= count; ++i)
+      elements.insert(XPath(kAdmx, "(" + policy + "//*[local-name()='text'])[" + std::to_string(i) + "]/@id"));
+    for (const auto &language : kLanguages) {
+      const std::string adml = ReadFile(Adml(language));
+      const auto shown = Matches(adml, "<presentation id=\"" + id + "\">([\\s\\S]*?)</presentation>");
+      ASSERT_EQ(shown.size(), 1u) << language << ": presentation " << id;
+      EXPECT_EQ(AsSet(Matches(shown[0], R"re(<textBox refId="([^"]+)")re")), elements)
+          << language << ": " << name;
+    }
   }
 }
 
