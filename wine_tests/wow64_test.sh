@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# kest_conf.exe, a 32-bit program, in a fresh 64-bit prefix of its own: the
+# kest_conf.exe, a 32-bit program, in a copy of the 64-bit prefix template: the
 # registry redirects its HKLM\SOFTWARE to HKLM\SOFTWARE\WOW6432Node. 32-bit
 # programs find the key at the plain path; 64-bit ones under WOW6432Node or
 # in the 32-bit view (KEY_WOW64_32KEY, reg.exe's /reg:32).
@@ -8,7 +8,7 @@ here=$(dirname "$0")
 source "$here/wine-prefix.sh"
 source "$here/registry-file.sh"
 source "$here/checks.sh"
-kest_conf=$1 read_value=$2
+template=$1 kest_conf=$2 read_value=$3
 
 if [ ! -x /usr/lib/wine/wine64 ]; then
   echo "wow64_test.sh: wine64 is missing; scripts/install-deps.sh installs it" >&2
@@ -22,7 +22,7 @@ listing() {  # key as reg.exe names it: what reg query prints for it
   printf '\r\nHKEY_LOCAL_MACHINE\\%s\r\n    server    REG_SZ    localhost\r\n\r\n' "$1"
 }
 
-wine_enter_prefix "" win64
+wine_enter_prefix "$template"
 scratch=$wine_dir
 
 status=0
