@@ -87,11 +87,11 @@ TEST(PolicyTemplateFiles, SchemaRefusesWhatGroupPolicyRefuses) {
       std::regex_replace(admx, std::regex("<categories>"), "<categories><unknown/>"),
       std::regex_replace(admx, std::regex(" class=\"Machine\""), ""),
   };
-  const std::string copy = ::testing::TempDir() + "/broken.admx";
   for (const auto &text : broken) {
-    std::ofstream(copy, std::ios::binary) << text;
-    const auto result = test_support::RunProcess({XMLLINT, "--noout", "--schema", ADMX_SCHEMA, copy});
+    const auto result =
+        test_support::RunProcess({XMLLINT, "--noout", "--schema", ADMX_SCHEMA, "-"}, {false, text});
     EXPECT_NE(result.exit_status, 0);
+    EXPECT_NE(result.err.find("fails to validate"), std::string::npos) << result.err;
   }
 }
 
