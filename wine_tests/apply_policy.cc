@@ -21,7 +21,8 @@ constexpr REGSAM kGroupPolicyView = KEY_WOW64_64KEY;
 
 std::wstring Wide(const std::string &text, UINT code_page) {
   const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  const int length =
+      MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::wstring::size_type>(length), L'\0');
   MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
   return wide;
@@ -37,18 +38,21 @@ std::string ReadInput() {
 
 LONG SetText(const std::wstring &path, const std::wstring &name, const std::wstring &text) {
   HKEY key = nullptr;
-  LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                KEY_SET_VALUE | kGroupPolicyView, nullptr, &key, nullptr);
+  LONG result =
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_SET_VALUE | kGroupPolicyView, nullptr, &key, nullptr);
   if (result != ERROR_SUCCESS) return result;
   const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-  result = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()), bytes);
+  result = RegSetValueExW(key, name.c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE *>(text.c_str()), bytes);
   RegCloseKey(key);
   return result;
 }
 
 LONG Delete(const std::wstring &path, const std::wstring &name) {
   HKEY key = nullptr;
-  LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | kGroupPolicyView, &key);
+  LONG result =
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | kGroupPolicyView, &key);
   if (result == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   if (result != ERROR_SUCCESS) return result;
   result = RegDeleteValueW(key, name.c_str());

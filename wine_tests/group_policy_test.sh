@@ -15,9 +15,12 @@ source "$here/server-value.sh"
 arch=$1 template=$2 admx=$3 apply_policy=$4 read_value=$5 write_server=$6
 export LC_ALL=C  # lengths in bytes
 
+# The policy for this kind of Windows, the other one, and Wine's 32-bit reg.exe.
 case $arch in
-  win32) own=ServerAddressWindows32 other=ServerAddressWindows64 reg32='C:\windows\system32\reg.exe' ;;
-  win64) own=ServerAddressWindows64 other=ServerAddressWindows32 reg32='C:\windows\syswow64\reg.exe' ;;
+  win32) own=ServerAddressWindows32 other=ServerAddressWindows64
+    reg32='C:\windows\system32\reg.exe' ;;
+  win64) own=ServerAddressWindows64 other=ServerAddressWindows32
+    reg32='C:\windows\syswow64\reg.exe' ;;
   *) echo "group_policy_test.sh: ARCH is win32 or win64" >&2; exit 2 ;;
 esac
 
@@ -35,11 +38,13 @@ text_element() {  # name index: the policy's index-th text element
 # deletions. Anything else in the template would go untested: say so.
 for name in "$own" "$other"; do
   p=$(policy "$name")
+  values="local-name()='enabledValue' or local-name()='disabledValue' or local-name()='enabledList'"
+  deletions="$p/*[local-name()='disabledList']/*[local-name()='item']/*[local-name()='value']"
   expect_equal "$name: in the template" 1 "$(xpath "count($p)")"
   expect_equal "$name: only text elements, no values of its own" 0 \
-    "$(xpath "count($p/*[local-name()='enabledValue' or local-name()='disabledValue' or local-name()='enabledList'] | $p/*[local-name()='elements']/*[local-name()!='text'])")"
+    "$(xpath "count($p/*[$values] | $p/*[local-name()='elements']/*[local-name()!='text'])")"
   expect_equal "$name: the disabled list only deletes" 0 \
-    "$(xpath "count($p/*[local-name()='disabledList']/*[local-name()='item']/*[local-name()='value']/*[local-name()!='delete'])")"
+    "$(xpath "count($deletions/*[local-name()!='delete'])")"
 done
 
 apply() {  # operation key value-name [text]: one value, as Group Policy writes it
@@ -92,7 +97,8 @@ status=0
 printf 'antes.example' | wine_run "$write_server" >"$wine_dir/out" 2>&1 || status=$?
 expect_equal "WriteKDB stores the address" "0:" "$status:$(cat "$wine_dir/out")"
 status=0
-wine_run "$reg32" add "HKLM\\$server_key" /v outro /d fica /f </dev/null >/dev/null 2>&1 || status=$?
+wine_run "$reg32" add "HKLM\\$server_key" /v outro /d fica /f </dev/null >/dev/null 2>&1 ||
+  status=$?
 expect_equal "another value of the key" 0 "$status"
 expect_server "before any policy" antes.example
 
@@ -118,7 +124,7 @@ expect_server "$other disabled: the product's address stays" "$longest"
 disable "$own"
 expect_no_server "$own disabled: the address is deleted"
 listing=$(wine_output wine_run "$reg32" query "HKLM\\$server_key")
-expect_equal "$own disabled: the key and its other value stay" \
-  "$(printf '\r\nHKEY_LOCAL_MACHINE\\%s\r\n    outro    REG_SZ    fica\r\n\r\n' "$server_key")" "$listing"
+expected=$(printf '\r\nHKEY_LOCAL_MACHINE\\%s\r\n    outro    REG_SZ    fica\r\n\r\n' "$server_key")
+expect_equal "$own disabled: the key and its other value stay" "$expected" "$listing"
 
 finish_checks

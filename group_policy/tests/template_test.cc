@@ -48,7 +48,8 @@ std::set<std::string> AsSet(const std::vector<std::string> &items) {
 
 // What xmllint's XPath gives for `expression` on `file`: a string() of it.
 std::string XPath(const std::string &file, const std::string &expression) {
-  const auto result = test_support::RunProcess({XMLLINT, "--xpath", "string(" + expression + ")", file});
+  const auto result =
+      test_support::RunProcess({XMLLINT, "--xpath", "string(" + expression + ")", file});
   EXPECT_EQ(result.exit_status, 0) << expression << ": " << result.err;
   std::string value = result.out;
   if (!value.empty() && value.back() == '\n') value.pop_back();
@@ -74,24 +75,23 @@ TEST(PolicyTemplateFiles, AreWellFormedXml) {
 
 TEST(PolicyTemplateFiles, AreValidAgainstTheAdmxSchema) {
   for (const auto &file : AllFiles()) {
-    const auto result = test_support::RunProcess({XMLLINT, "--noout", "--schema", ADMX_SCHEMA, file});
+    const auto result =
+        test_support::RunProcess({XMLLINT, "--noout", "--schema", ADMX_SCHEMA, file});
     EXPECT_EQ(result.exit_status, 0) << file << ": " << result.err;
   }
 }
 
-TEST(PolicyTemplateFiles, SchemaRefusesWhatGroupPolicyRefuses) {
-  // The schema's checks bite: an unknown element and a policy without its
-  // required class are each refused.
+TEST(PolicyTemplateFiles, SchemaRefusesAnUnknownElementOrAMissingClass) {
   const std::string admx = ReadFile(kAdmx);
   const std::vector<std::string> broken = {
       std::regex_replace(admx, std::regex("<categories>"), "<categories><unknown/>"),
       std::regex_replace(admx, std::regex(" class=\"Machine\""), ""),
   };
-  const std::string copy = ::testing::TempDir() + "/broken.admx";
   for (const auto &text : broken) {
-    std::ofstream(copy, std::ios::binary) << text;
-    const auto result = test_support::RunProcess({XMLLINT, "--noout", "--schema", ADMX_SCHEMA, copy});
+    const auto result =
+        test_support::RunProcess({XMLLINT, "--noout", "--schema", ADMX_SCHEMA, "-"}, {false, text});
     EXPECT_NE(result.exit_status, 0);
+    EXPECT_NE(result.err.find("fails to validate"), std::string::npos) << result.err;
   }
 }
 
@@ -120,10 +120,12 @@ TEST(PolicyTemplateFiles, EachPolicyShowsATextBoxForEachOfItsElements) {
     std::set<std::string> elements;
     const int count = std::stoi(XPath(kAdmx, "count(" + policy + "//*[local-name()='text'])"));
     for (int i = 1; i <= count; ++i)
-      elements.insert(XPath(kAdmx, "(" + policy + "//*[local-name()='text'])[" + std::to_string(i) + "]/@id"));
+      elements.insert(
+          XPath(kAdmx, "(" + policy + "//*[local-name()='text'])[" + std::to_string(i) + "]/@id"));
     for (const auto &language : kLanguages) {
       const std::string adml = ReadFile(Adml(language));
-      const auto shown = Matches(adml, "<presentation id=\"" + id + "\">([\\s\\S]*?)</presentation>");
+      const auto shown =
+          Matches(adml, "<presentation id=\"" + id + "\">([\\s\\S]*?)</presentation>");
       ASSERT_EQ(shown.size(), 1u) << language << ": presentation " << id;
       EXPECT_EQ(AsSet(Matches(shown[0], R"re(<textBox refId="([^"]+)")re")), elements)
           << language << ": " << name;
@@ -135,7 +137,8 @@ TEST(PolicyTemplateFiles, BothLanguagesCarryTheSameIds) {
   const std::string pt = ReadFile(Adml("pt-BR"));
   const std::string en = ReadFile(Adml("en-US"));
   for (const std::string pattern :
-       {R"re(<string id="([^"]+)")re", R"re(<presentation id="([^"]+)")re", R"re(<textBox refId="([^"]+)")re"}) {
+       {R"re(<string id="([^"]+)")re", R"re(<presentation id="([^"]+)")re",
+        R"re(<textBox refId="([^"]+)")re"}) {
     EXPECT_EQ(Matches(pt, pattern), Matches(en, pattern)) << pattern;
   }
 }
@@ -173,33 +176,47 @@ std::set<std::string> Words(const std::string &text) {
 // Common words of one language that the other never uses, not even in the
 // names, addresses and commands the texts quote.
 const std::set<std::string> kPortugueseWords = {
-    "de", "da", "dos", "das", "em", "um", "uma", "que", "para", "não", "ou", "pela", "pelo",
-    "endereço", "servidor", "computador", "computadores"};
-const std::set<std::string> kEnglishWords = {"the", "of", "and", "to", "is", "on", "for", "with",
-                                             "not", "it", "this", "that", "when", "address"};
+    "de",  "da", "dos",  "das",  "em",       "um",       "uma",        "que",         "para",
+    "não", "ou", "pela", "pelo", "endereço", "servidor", "computador", "computadores"};
+const std::set<std::string> kEnglishWords = {"the",  "of",   "and",  "to",     "is",
+                                             "on",   "for",  "with", "not",    "it",
+                                             "this", "that", "when", "address"};
 
 bool Shares(const std::set<std::string> &words, const std::set<std::string> &language) {
   return std::any_of(words.begin(), words.end(), [&](const auto &w) { return language.count(w); });
 }
 
-TEST(PolicyTemplateFiles, PortugueseTextsArePortugueseAndEnglishOnesEnglish) {
-  const auto pt = Texts("pt-BR");
-  const auto en = Texts("en-US");
-  ASSERT_EQ(pt.size(), en.size());
-  for (const auto &[id, text] : pt) {
+struct LanguageCase {
+  const char *language;
+  const std::set<std::string> &own_words;
+  const std::set<std::string> &other_words;
+  const char *other_language;
+};
+
+void PrintTo(const LanguageCase &c, std::ostream *out) { *out << c.language; }
+
+class PolicyTexts : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(PolicyTexts, AreInTheirFoldersLanguage) {
+  const auto texts = Texts(GetParam().language);
+  const auto others = Texts(GetParam().other_language);
+  ASSERT_EQ(texts.size(), others.size());
+  for (const auto &[id, text] : texts) {
     const auto words = Words(text);
     if (words == std::set<std::string>{"kest"}) continue;  // the product's name alone
-    EXPECT_TRUE(Shares(words, kPortugueseWords)) << "pt-BR " << id << ": " << text;
-    EXPECT_FALSE(Shares(words, kEnglishWords)) << "pt-BR " << id << ": " << text;
-    EXPECT_NE(text, en.at(id)) << id;
-  }
-  for (const auto &[id, text] : en) {
-    const auto words = Words(text);
-    if (words == std::set<std::string>{"kest"}) continue;
-    EXPECT_TRUE(Shares(words, kEnglishWords)) << "en-US " << id << ": " << text;
-    EXPECT_FALSE(Shares(words, kPortugueseWords)) << "en-US " << id << ": " << text;
+    EXPECT_TRUE(Shares(words, GetParam().own_words)) << id << ": " << text;
+    EXPECT_FALSE(Shares(words, GetParam().other_words)) << id << ": " << text;
+    EXPECT_NE(text, others.at(id)) << id;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLanguage, PolicyTexts,
+    ::testing::Values(LanguageCase{"pt-BR", kPortugueseWords, kEnglishWords, "en-US"},
+                      LanguageCase{"en-US", kEnglishWords, kPortugueseWords, "pt-BR"}),
+    [](const auto &info) {
+      return std::string(info.param.language) == "pt-BR" ? "Portuguese" : "English";
+    });
 
 // What each policy must write for the product to read it: the 32-bit
 // programs' key as each kind of Windows keeps it, seen from the 64-bit view
@@ -241,14 +258,16 @@ TEST_P(PolicyKeys, AreTheProgramsKeyAndValue) {
   const std::string help_id = XPath(kAdmx, policy + "/@explainText");
   const std::string id = help_id.substr(9, help_id.size() - 10);  // $(string.ID)
   for (const auto &language : kLanguages) {
-    EXPECT_NE(Texts(language).at(id).find("HKEY_LOCAL_MACHINE\\" + GetParam().key), std::string::npos)
+    EXPECT_NE(Texts(language).at(id).find("HKEY_LOCAL_MACHINE\\" + GetParam().key),
+              std::string::npos)
         << language;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKindOfWindows, PolicyKeys,
                          ::testing::Values(PolicyCase{"ServerAddressWindows32", kConfigKeyPath},
-                                           PolicyCase{"ServerAddressWindows64", KeyOn64BitWindows()}),
+                                           PolicyCase{"ServerAddressWindows64",
+                                                      KeyOn64BitWindows()}),
                          [](const auto &info) { return std::string(info.param.policy); });
 
 }  // namespace
