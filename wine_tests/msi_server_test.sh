@@ -41,7 +41,12 @@ while IFS='|' read -r verdict count text; do
   once=${once%.}
   address=""
   for ((i = 0; i < count; i++)); do address+=$once; done
-  msi_unattended "$launcher" /i "$msi" "SERVER=$address" /l*v "$log"
+  if printf '%s' "$address" | iconv -f UTF-8 -t CP1252 >/dev/null 2>&1; then
+    msi_unattended "$launcher" /i "$msi" "SERVER=$address" /l*v "$log"
+  else  # launcher.exe's ANSI command line could not carry it: from Wine's, in UTF-16
+    msi_windows=""
+    msi /i "$msi" "SERVER=$address" /l*v "$log"
+  fi
   what="SERVER=$(printf '%q' "${address:0:40}") ($verdict)"
   expect_refused "$what"
   expect_no_window "$what"
