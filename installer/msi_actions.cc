@@ -152,9 +152,8 @@ extern "C" UINT __stdcall CheckServerAddress(MSIHANDLE install) {
 // fails the installation, with the reason in the log.
 extern "C" UINT __stdcall StoreServerAddress(MSIHANDLE install) {
   const std::wstring server = Property(install, L"CustomActionData");
-  const wchar_t *problem = ServerAddressProblem(server);
-  if (problem != nullptr) {
-    Log(install, problem);
+  if (const std::optional<std::wstring> problem = ServerAddressProblem(server)) {
+    Log(install, *problem);
     return ERROR_INSTALL_FAILURE;
   }
   const LONG result = WriteKDB(ToAnsi(server));

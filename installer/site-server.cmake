@@ -62,8 +62,11 @@ function(kest_msi_site_server name server folder out)
     math(EXPR index "${index} + 1")
   endwhile()
   set(include ${name}-server.wxi)
-  file(WRITE ${folder}/${include}
+  # Rewritten only when it changes, so that the package is built again then only.
+  file(WRITE ${folder}/${include}.new
        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
        "<Include>\n${defines}  <Property Id=\"SERVER\" Value=\"${value}\"/>\n</Include>\n")
+  file(COPY_FILE ${folder}/${include}.new ${folder}/${include} ONLY_IF_DIFFERENT)
+  file(REMOVE ${folder}/${include}.new)
   set(${out} ${include} PARENT_SCOPE)
 endfunction()

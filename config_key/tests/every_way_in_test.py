@@ -66,7 +66,7 @@ class EveryWayIn(unittest.TestCase):
         return done, self.stored()
 
     def shell_refusal(self, text):
-        done = run(["sh", "-c", '. "$0"; server_address_refusal "$1"', STORED_SERVER_SH, text])
+        done = run(["sh", "-ec", '. "$0"; server_address_refusal "$1"', STORED_SERVER_SH, text])
         return done.stdout.rstrip(b"\n").decode() if done.returncode == 0 else None
 
     def configure(self, text):

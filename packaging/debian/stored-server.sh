@@ -1,8 +1,9 @@
 # The server address in the machine-wide store now, as the package's reg shows
 # it: after "    server    REG_SZ    ", its data byte for byte, then the blank
-# line that ends the key. Nothing when no address is stored.
+# line that ends the key. Nothing when no address is stored. The scripts run
+# with set -e, which a command substitution keeps.
 stored_server() {
-  _stored=$(reg query 'HKLM\SOFTWARE\vandrel\kest\1.0.0' /v server 2>/dev/null; echo .)
+  _stored=$(reg query 'HKLM\SOFTWARE\vandrel\kest\1.0.0' /v server 2>/dev/null || true; echo .)
   case "$_stored" in
     *"
     server    REG_SZ    "*)

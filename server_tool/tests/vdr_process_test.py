@@ -235,6 +235,25 @@ class WindowMode(DisplayTest):
                 self.assert_ended_quietly(vdr)
                 self.assertEqual(self.store.get(), text.encode() + b"srv.example")
 
+    def test_confirm_on_a_text_the_address_rule_refuses_names_the_reason(self):
+        self.store.set(KEPT)
+        vdr, window = self.open_window()
+        type_into(window, "/help")
+        press(window, "alt+o")
+        dialog = [w for w in vdr.wait_for_windows(2) if w != window][0]
+        self.assertEqual(self.message_texts(dialog), [
+            "O endereço do servidor não pode começar com /? nem ser /h ou /help, que pedem a "
+            "ajuda.",
+            "Digite o endereço do servidor KEST, por exemplo servidor.exemplo.com.br. Nada foi "
+            "gravado."])
+        self.assertEqual(self.store.get(), KEPT)
+        press(dialog, "Escape")
+        self.assertEqual(vdr.wait_for_windows(1), [window])
+        self.assert_text_kept(window, b"/help")
+        press(window, "alt+c")
+        self.assert_ended_quietly(vdr)
+        self.assertEqual(self.store.get(), KEPT)
+
     def test_enter_neither_stores_nor_closes(self):
         self.store.set(KEPT)
         vdr, window = self.open_window()
