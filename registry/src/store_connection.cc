@@ -232,6 +232,10 @@ Result StoreConnection::Check(int rc) {
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN: {
       const int error = db_.is_open() ? sqlite3_system_errno(db_.db()) : 0;
+      if (error == ESTALE && copy_path_.empty()) {
+        shown_ = {};  // the next Follow opens the store's name again
+        return Result::ReplacedUnderRead();
+      }
       return FailedOn(copy_path_.empty() ? file_ : copy_path_, error != 0 ? error : EIO);
     }
     case SQLITE_READONLY:

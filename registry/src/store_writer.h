@@ -9,6 +9,9 @@
 //   can open (0600): no other user can hold it, nor make a writer wait.
 // - While it waits for that lock a writer holds no version of the store:
 //   every waiting writer would otherwise keep a whole copy's blocks.
+// - A replaced version is cut to 0 bytes once the change is durable: the
+//   space a writer needs does not grow with the versions other users hold
+//   open or linked.
 // - The next version is a new file, 0600 until complete, in the store's own
 //   folder, opened only from the folder's checked descriptor.
 // - Damage read from the medium is never carried into a new version: the
@@ -26,9 +29,10 @@
 //   (the caller's connection checks the copy whole when the record does not
 //   know the store, then changes it)
 //   Publish: sum the copy, sync it, rename it over the store, record it,
-//            sync the folder. The change is visible to every reader from the
-//            rename on; this process reads it through the read-only
-//            descriptor opened with the copy.
+//            sync the folder, cut the replaced version short and remove it.
+//            The change is visible to every reader from the rename on; this
+//            process reads it through the read-only descriptor opened with
+//            the copy.
 #ifndef REGISTRY_STORE_WRITER_H
 #define REGISTRY_STORE_WRITER_H
 
@@ -84,6 +88,7 @@ class StoreWriter {
   Result OpenCurrent();
   Result CreateNext();
   Result SyncFolderAfterRename();
+  void DropReplaced();
   std::string PathOf(const char *name) const { return folder_path_ + "/" + name; }
 
   std::string folder_path_;
