@@ -21,11 +21,13 @@ constexpr int kFolderSyncAttempts = 3;
 constexpr size_t kRecordSize = 128;  // always written whole, so never truncated
 
 // The store file a writer made last, as it stood when it became the store:
-// any write to it since, or another file in its place, changes this.
+// any write to it since, or another file in its place, changes this. Not the
+// device number, which the same medium attached again changes: damage on it
+// would then pass as a file no writer of ours made, checked only for its
+// shape, and be recorded as sound.
 std::string FileText(const struct stat &info) {
   char text[kRecordSize];
-  std::snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld sum=",
-                static_cast<unsigned long long>(info.st_dev),
+  std::snprintf(text, sizeof text, "ino=%llu %lld %lld.%09ld %lld.%09ld sum=",
                 static_cast<unsigned long long>(info.st_ino),
                 static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
                 info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec),

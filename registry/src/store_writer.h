@@ -15,8 +15,9 @@
 // - The next version is a new file, 0600 until complete, in the store's own
 //   folder, opened only from the folder's checked descriptor.
 // - Damage read from the medium is never carried into a new version: the
-//   lock file records, for the version a writer made, its size, times and a
-//   sum of its bytes. A store that matches in size and times but not in its
+//   lock file records, for the version a writer made, its inode, size, times
+//   and a sum of its bytes (not its device, which may change under the same
+//   medium). A store that matches in size and times but not in its
 //   bytes is refused; one that does not match at all (no writer of ours made
 //   it) goes through integrity_check before it is changed.
 //
