@@ -39,7 +39,12 @@ constexpr const char *kSchema[] = {
 // SQLite's database header: where the two numbers our schema sets lie, as
 // big-endian 32-bit words. Read from the file itself, they cost no SQL.
 constexpr size_t kHeaderSize = 100;
+constexpr size_t kPageCountAt = 28;
+constexpr size_t kFreePagesAt = 36;
 constexpr size_t kUserVersionAt = 60;
+// Free pages are copied and summed at every write: worth a compact copy when
+// they are most of the file and at least this many (4 MB of 4 KB pages).
+constexpr uint32_t kFewestFreePagesToCompact = 1024;
 constexpr size_t kApplicationIdAt = 68;
 
 uint32_t HeaderWord(const unsigned char *header, size_t at) {
@@ -202,6 +207,17 @@ void StoreConnection::RollBackIfOpen() {
   if (db_.is_open() && sqlite3_get_autocommit(db_.db()) == 0 && db_.Exec("ROLLBACK") != SQLITE_OK) {
     db_.Close();
   }
+}
+
+Result StoreConnection::CompactIfMostlyFree(const Fd &copy) {
+  unsigned char header[kHeaderSize] = {};
+  if (pread(copy.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+    return ERROR_SUCCESS;  // nothing to win
+  }
+  const uint32_t pages = HeaderWord(header, kPageCountAt);
+  const uint32_t free_pages = HeaderWord(header, kFreePagesAt);
+  if (free_pages < kFewestFreePagesToCompact || free_pages <= pages / 2) return ERROR_SUCCESS;
+  return Exec("VACUUM");
 }
 
 // For a copy of a file no writer of ours made.

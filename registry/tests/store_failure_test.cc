@@ -32,6 +32,7 @@
 #include "registry_store.h"
 #include "registry_view.h"
 #include "store_helper.h"
+#include "store_sqlite.h"
 #include "store_value_bytes.h"
 #include "temp_store.h"
 
@@ -359,6 +360,21 @@ INSTANTIATE_TEST_SUITE_P(Table, AttackAsNobody, testing::ValuesIn(kAttacks),
                          [](const testing::TestParamInfo<AttackCase> &info) {
                            return std::string(info.param.test_name);
                          });
+
+// A store that lost most of its entries gives their space back: the write
+// that finds most of its pages free publishes a compact copy.
+TEST(StoreSpace, IsGivenBackWhenMostOfTheStoreWasDeleted) {
+  TempStore store;
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\kept", "server", REG_SZ, std::string("x", 2)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(FillStore(8), ERROR_SUCCESS);
+  const size_t full = ReadFileBytes(store.file()).size();
+  ASSERT_GT(full, 7U << 20);
+  ASSERT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, kKey.c_str()), ERROR_SUCCESS);
+  EXPECT_LT(ReadFileBytes(store.file()).size(), 1U << 20) << "of " << full << " bytes";
+  EXPECT_EQ(ReadValue("SOFTWARE\\kept", "server"), (StoredValue{REG_SZ, std::string("x", 2)}));
+  EXPECT_EQ(IntegrityCheck(store.file()), "ok");
+}
 
 // More than SQLite holds in one value (1,000,000,000 bytes) is refused as too
 // large, and not a byte of it is read.
