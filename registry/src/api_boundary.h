@@ -20,13 +20,20 @@ LONG Answer(const Result &result);
 // which a caller may read after closing the key it used.
 enum class UsesStore { kYes, kNo };
 
+// How often a call is made again when the version it read was replaced
+// under it: each time another writer published meanwhile.
+constexpr int kReadAttempts = 3;
+
 // Runs one API call under the process's lock; nothing is thrown past it.
 template <typename Call>
 LONG Guarded(Call call, UsesStore uses_store = UsesStore::kYes) noexcept {
   Result result = ERROR_REGISTRY_IO_FAILED;
   try {
     std::lock_guard lock(OpenKeys::Instance().mutex());
-    result = call(OpenKeys::Instance());
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+      result = call(OpenKeys::Instance());
+      if (!result.replaced_under_read()) break;
+    }
   } catch (const std::bad_alloc &) {
     result = ERROR_NOT_ENOUGH_MEMORY;
   } catch (...) {

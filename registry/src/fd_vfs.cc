@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ struct FdFile {
   sqlite3_file base;
   int fd;
   bool immutable;
+  sqlite3_int64 size_taken;  // the file's size when the connection took it
 };
 
 FdFile *AsFdFile(sqlite3_file *file) { return reinterpret_cast<FdFile *>(file); }
@@ -28,6 +30,20 @@ FdFile *AsFdFile(sqlite3_file *file) { return reinterpret_cast<FdFile *>(file); 
 int Failed(int rc) {
   last_errno = errno;
   return rc;
+}
+
+sqlite3_int64 SizeOf(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 ? info.st_size : 0;
+}
+
+// A version of the store shorter than when the connection took it was cut
+// short by the writer that replaced it (store_writer.h): its bytes are gone,
+// not zeros, and the read is a failure rather than a short read.
+int ShortRead(const FdFile &file) {
+  if (SizeOf(file.fd) >= file.size_taken) return SQLITE_IOERR_SHORT_READ;
+  errno = ESTALE;
+  return Failed(SQLITE_IOERR_READ);
 }
 
 int Close(sqlite3_file *file) {
@@ -48,7 +64,7 @@ int Read(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset) {
   }
   if (done == amount) return SQLITE_OK;
   std::memset(bytes + done, 0, static_cast<size_t>(amount - done));  // as SQLite requires
-  return SQLITE_IOERR_SHORT_READ;
+  return ShortRead(*AsFdFile(file));
 }
 
 int Write(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) {
@@ -65,9 +81,11 @@ int Write(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offs
 }
 
 int Truncate(sqlite3_file *file, sqlite3_int64 size) {
-  return ftruncate(AsFdFile(file)->fd, static_cast<off_t>(size)) == 0
-             ? SQLITE_OK
-             : Failed(SQLITE_IOERR_TRUNCATE);
+  if (ftruncate(AsFdFile(file)->fd, static_cast<off_t>(size)) != 0) {
+    return Failed(SQLITE_IOERR_TRUNCATE);
+  }
+  AsFdFile(file)->size_taken = std::min(AsFdFile(file)->size_taken, size);
+  return SQLITE_OK;
 }
 
 // The writer syncs the whole file itself, once, before it becomes the store.
@@ -131,6 +149,7 @@ int Open(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, in
   fd_file->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (fd_file->fd < 0) return Failed(SQLITE_CANTOPEN);
   fd_file->immutable = std::strcmp(kind, "immutable") == 0;
+  fd_file->size_taken = SizeOf(fd_file->fd);
   file->pMethods = &kFileMethods;
   if (out_flags != nullptr) *out_flags = flags;
   return SQLITE_OK;
@@ -196,6 +215,7 @@ bool SwapDatabaseFd(sqlite3 *db, int fd) {
   if (copy < 0) return false;
   close(AsFdFile(file)->fd);
   AsFdFile(file)->fd = copy;
+  AsFdFile(file)->size_taken = SizeOf(copy);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // An SQLite VFS over file descriptors this library opened, and checked,
 // itself: SQLite opens no path, so it reads exactly the file that passed the
-// checks, and takes no lock (the store's readers need none; its writers hold
+// checks (one cut shorter under it fails the read with ESTALE, rather than
+// reading as zeros), and takes no lock (the store's readers need none; its writers hold
 // one of their own). Journals stay in memory. A connection's file can be
 // swapped for another descriptor of the same bytes, so that a writer keeps
 // its connection, and its prepared statements, across versions.

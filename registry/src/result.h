@@ -24,6 +24,16 @@ class Result {
   Result(LONG code, std::string path, StoreProblemReason reason)
       : code_(code), problem_(StoreProblem{code, std::move(path), reason}) {}
 
+  // A read whose version of the store was replaced, and cut short by its
+  // writer, while the read went on: the boundary makes the call again, on
+  // the version that has the store's name now.
+  static Result ReplacedUnderRead() {
+    Result result(ERROR_REGISTRY_IO_FAILED);
+    result.replaced_ = true;
+    return result;
+  }
+  bool replaced_under_read() const { return replaced_; }
+
   LONG code() const { return code_; }
   // Why, when the store was the cause; also on a success that is not durable.
   const std::optional<StoreProblem> &problem() const { return problem_; }
@@ -35,6 +45,7 @@ class Result {
  private:
   LONG code_;
   std::optional<StoreProblem> problem_;
+  bool replaced_ = false;
 };
 
 }  // namespace winreg

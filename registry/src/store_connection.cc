@@ -39,7 +39,12 @@ constexpr const char *kSchema[] = {
 // SQLite's database header: where the two numbers our schema sets lie, as
 // big-endian 32-bit words. Read from the file itself, they cost no SQL.
 constexpr size_t kHeaderSize = 100;
+constexpr size_t kPageCountAt = 28;
+constexpr size_t kFreePagesAt = 36;
 constexpr size_t kUserVersionAt = 60;
+// Free pages are copied and summed at every write: worth a compact copy when
+// they are most of the file and at least this many (4 MB of 4 KB pages).
+constexpr uint32_t kFewestFreePagesToCompact = 1024;
 constexpr size_t kApplicationIdAt = 68;
 
 uint32_t HeaderWord(const unsigned char *header, size_t at) {
@@ -204,6 +209,17 @@ void StoreConnection::RollBackIfOpen() {
   }
 }
 
+Result StoreConnection::CompactIfMostlyFree(const Fd &copy) {
+  unsigned char header[kHeaderSize] = {};
+  if (pread(copy.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+    return ERROR_SUCCESS;  // nothing to win
+  }
+  const uint32_t pages = HeaderWord(header, kPageCountAt);
+  const uint32_t free_pages = HeaderWord(header, kFreePagesAt);
+  if (free_pages < kFewestFreePagesToCompact || free_pages <= pages / 2) return ERROR_SUCCESS;
+  return Exec("VACUUM");
+}
+
 // For a copy of a file no writer of ours made.
 Result StoreConnection::CheckWhole() {
   Query check(*this, "PRAGMA integrity_check");
@@ -232,6 +248,10 @@ Result StoreConnection::Check(int rc) {
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN: {
       const int error = db_.is_open() ? sqlite3_system_errno(db_.db()) : 0;
+      if (error == ESTALE && copy_path_.empty()) {
+        shown_ = {};  // the next Follow opens the store's name again
+        return Result::ReplacedUnderRead();
+      }
       return FailedOn(copy_path_.empty() ? file_ : copy_path_, error != 0 ? error : EIO);
     }
     case SQLITE_READONLY:

@@ -89,6 +89,9 @@ class StoreConnection final : public StatementSource {
   Result VerifyCopy(const Fd &copy);
   // For a copy of a file no writer of ours made.
   Result CheckWhole();
+  // A copy committed to, most of whose pages are free (a store that lost
+  // most of its entries), is written again without them.
+  Result CompactIfMostlyFree(const Fd &copy);
   // Undoes an open transaction; a connection that cannot is closed.
   void RollBackIfOpen();
   // Failures of the system while the connection is on a copy name the copy.

@@ -21,11 +21,13 @@ constexpr int kFolderSyncAttempts = 3;
 constexpr size_t kRecordSize = 128;  // always written whole, so never truncated
 
 // The store file a writer made last, as it stood when it became the store:
-// any write to it since, or another file in its place, changes this.
+// any write to it since, or another file in its place, changes this. Not the
+// device number, which the same medium attached again changes: damage on it
+// would then pass as a file no writer of ours made, checked only for its
+// shape, and be recorded as sound.
 std::string FileText(const struct stat &info) {
   char text[kRecordSize];
-  std::snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld sum=",
-                static_cast<unsigned long long>(info.st_dev),
+  std::snprintf(text, sizeof text, "ino=%llu %lld %lld.%09ld %lld.%09ld sum=",
                 static_cast<unsigned long long>(info.st_ino),
                 static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
                 info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec),
@@ -193,8 +195,23 @@ Result StoreWriter::Publish() {
   struct stat info;
   if (fstat(next_.get(), &info) == 0) WriteRecord(lock_, info, sum);
   const Result result = SyncFolderAfterRename();
-  if (kept) unlinkat(folder_.get(), kReplacedName, 0);
+  if (kept) DropReplaced();
   return result;
+}
+
+// Any user may open a version and keep it open, or link it elsewhere on its
+// file system: its blocks would stay allocated for as long as they like, and
+// a few such versions fill a small file system. Cut short, the replaced
+// version holds no block, whoever holds it; our own readers then read its
+// end as a failure (fd_vfs.h) and make their call again on the store.
+void StoreWriter::DropReplaced() {
+  Fd replaced(openat(folder_.get(), kReplacedName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  unlinkat(folder_.get(), kReplacedName, 0);
+  struct stat info;
+  if (replaced.is_open() && fstat(replaced.get(), &info) == 0 &&
+      IdentityOf(info) == IdentityOf(current_info_)) {
+    ftruncate(replaced.get(), 0);  // only space to win: a failure leaves the version as it was
+  }
 }
 
 // Every reader sees the new version already: the change is made, and only

@@ -9,11 +9,15 @@
 //   can open (0600): no other user can hold it, nor make a writer wait.
 // - While it waits for that lock a writer holds no version of the store:
 //   every waiting writer would otherwise keep a whole copy's blocks.
+// - A replaced version is cut to 0 bytes once the change is durable: the
+//   space a writer needs does not grow with the versions other users hold
+//   open or linked.
 // - The next version is a new file, 0600 until complete, in the store's own
 //   folder, opened only from the folder's checked descriptor.
 // - Damage read from the medium is never carried into a new version: the
-//   lock file records, for the version a writer made, its size, times and a
-//   sum of its bytes. A store that matches in size and times but not in its
+//   lock file records, for the version a writer made, its inode, size, times
+//   and a sum of its bytes (not its device, which may change under the same
+//   medium). A store that matches in size and times but not in its
 //   bytes is refused; one that does not match at all (no writer of ours made
 //   it) goes through integrity_check before it is changed.
 //
@@ -26,9 +30,10 @@
 //   (the caller's connection checks the copy whole when the record does not
 //   know the store, then changes it)
 //   Publish: sum the copy, sync it, rename it over the store, record it,
-//            sync the folder. The change is visible to every reader from the
-//            rename on; this process reads it through the read-only
-//            descriptor opened with the copy.
+//            sync the folder, cut the replaced version short and remove it.
+//            The change is visible to every reader from the rename on; this
+//            process reads it through the read-only descriptor opened with
+//            the copy.
 #ifndef REGISTRY_STORE_WRITER_H
 #define REGISTRY_STORE_WRITER_H
 
@@ -84,6 +89,7 @@ class StoreWriter {
   Result OpenCurrent();
   Result CreateNext();
   Result SyncFolderAfterRename();
+  void DropReplaced();
   std::string PathOf(const char *name) const { return folder_path_ + "/" + name; }
 
   std::string folder_path_;

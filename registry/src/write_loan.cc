@@ -40,6 +40,7 @@ Result WriteLoan::Commit() {
     GiveBack();
     return result;
   }
+  if (result == ERROR_SUCCESS) result = connection_.CompactIfMostlyFree(writer_.next());
   if (result == ERROR_SUCCESS) result = writer_.Publish();
   if (result == ERROR_SUCCESS && connection_.Swap(writer_.published())) {
     connection_.Shows(writer_.identity());

@@ -11,7 +11,8 @@
 //            store.
 //   (the calls change the copy through the connection)
 //   Commit:  COMMIT; when nothing changed, the connection goes back to the
-//            store it copied and nothing is published; else the writer
+//            store it copied and nothing is published; else the copy is
+//            written again compact when most of its pages are free, and the writer
 //            publishes (sync, rename, sync) and the connection reads the
 //            published file through a read-only descriptor, never opening it
 //            again by name.

@@ -4,10 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -360,8 +364,7 @@ void KeepWritersRecordOf(const TempStore &store, const std::string &record_befor
   struct stat info;
   ASSERT_EQ(stat(store.file().c_str(), &info), 0);
   char text[129];
-  std::snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld ",
-                static_cast<unsigned long long>(info.st_dev),
+  std::snprintf(text, sizeof text, "ino=%llu %lld %lld.%09ld %lld.%09ld ",
                 static_cast<unsigned long long>(info.st_ino), static_cast<long long>(info.st_size),
                 static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
                 static_cast<long long>(info.st_ctim.tv_sec), info.st_ctim.tv_nsec);
@@ -400,6 +403,111 @@ TEST(DamageOnTheMedium, IsFoundInTheCopyAndNeverWrittenIntoANewVersion) {
 
   EXPECT_EQ(CallInAnotherProcess("store", kKey, "after-damage").result, ERROR_BADDB);
   EXPECT_TRUE(ReadFileBytes(store.file()) == damaged) << "the damaged store was written";
+}
+
+// The same medium attached again as another loop device: every file on it
+// keeps its inode, size and times, and gets another device number.
+class LoopMedium {
+ public:
+  explicit LoopMedium(const TempStore &store)
+      : image_(store.Beside("medium.img")), mount_point_(store.Beside("medium")) {
+    ready_ = mkdir(mount_point_.c_str(), 0755) == 0 &&
+             Shell("truncate -s 32M '" + image_ + "' && mkfs.ext4 -q -F '" + image_ + "'");
+  }
+  ~LoopMedium() {
+    for (const std::string &device : devices_) Shell("losetup -d " + device);
+    rmdir(mount_point_.c_str());
+    unlink(image_.c_str());
+  }
+  LoopMedium(const LoopMedium &) = delete;
+  LoopMedium &operator=(const LoopMedium &) = delete;
+
+  const std::string &image() const { return image_; }
+
+  // Attaches the image to a loop device no earlier attachment used, mounts it
+  // in a mount namespace of a child's own with WINREG_DIR in it, and runs
+  // `scenario` there; what it returned, or "" when loop devices or mounts
+  // are not to be had.
+  std::string Run(const std::function<std::string()> &scenario) {
+    if (!ready_) return "";
+    if (!devices_.empty() && !Attach(Beside("placeholder.img"), true)) return "";
+    if (!Attach(image_, false)) return "";
+    const std::string device = devices_.back();
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      std::string answer;
+      if (unshare(CLONE_NEWNS) == 0 &&
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+          mount(device.c_str(), mount_point_.c_str(), "ext4", 0, nullptr) == 0) {
+        setenv("WINREG_DIR", (mount_point_ + "/store").c_str(), 1);
+        answer = scenario();
+        umount(mount_point_.c_str());
+      }
+      const ssize_t written = write(fds[1], answer.data(), answer.size());
+      _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string answer;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, n);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return answer;
+  }
+
+ private:
+  static bool Shell(const std::string &command) {
+    return std::system((command + " 2>/dev/null").c_str()) == 0;
+  }
+  std::string Beside(const std::string &name) const { return image_ + "." + name; }
+
+  // Keeps every device attached until the end, so that the next one differs.
+  bool Attach(const std::string &image, bool placeholder) {
+    if (placeholder && !Shell("truncate -s 1M '" + image + "'")) return false;
+    const std::string listing = Beside("device");
+    Shell("losetup -f --show '" + image + "' > '" + listing + "'");
+    std::string device = ReadFileBytes(listing);
+    unlink(listing.c_str());
+    if (placeholder) unlink(image.c_str());  // the attached device keeps it
+    if (device.empty()) return false;
+    device.pop_back();  // its newline
+    devices_.push_back(device);
+    return true;
+  }
+
+  std::string image_;
+  std::string mount_point_;
+  std::vector<std::string> devices_;
+  bool ready_ = false;
+};
+
+// A byte inside a value changed on the medium, found the next time a writer
+// copies the store, whatever device number the medium has by then.
+TEST(DamageOnTheMedium, IsFoundOnTheSameMediumAttachedAsAnotherDevice) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, for loop devices";
+  TempStore store;
+  LoopMedium medium(store);
+  const std::string marker(3000, 'M');
+  const std::string made = medium.Run([&marker] {
+    return std::to_string(test_support::StoreValue(kKey, "marked", REG_BINARY, marker));
+  });
+  if (made.empty()) GTEST_SKIP() << "no loop device or mount to be had here";
+  ASSERT_EQ(made, "0");
+  std::string image = ReadFileBytes(medium.image());
+  const size_t at = image.find(marker);
+  ASSERT_NE(at, std::string::npos) << "the value is not on the medium";
+  ASSERT_EQ(image.find(marker, at + 1), std::string::npos) << "the value is on it once";
+  image[at + marker.size() / 2] = 'X';
+  test_support::WriteFileBytes(medium.image(), image);
+
+  const std::string answer = medium.Run([] {
+    return std::to_string(test_support::StoreValue(kKey, "after", REG_SZ, std::string("x", 2)));
+  });
+  EXPECT_EQ(answer, std::to_string(ERROR_BADDB)) << "a write on the damaged store";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -30,6 +32,7 @@
 #include "registry_store.h"
 #include "registry_view.h"
 #include "store_helper.h"
+#include "store_sqlite.h"
 #include "store_value_bytes.h"
 #include "temp_store.h"
 
@@ -272,6 +275,105 @@ TEST_F(StoreFailure, WaitingWritersKeepOnlyAFewCopiesOfTheStore) {
   RecordProperty("copies_beyond_the_store", answer);
   EXPECT_EQ(answer.substr(0, 4), "0 0 ") << "made, writers out of space, copies at the peak: "
                                          << answer;
+}
+
+// Fills the store with `megabytes` of values in one change.
+LONG FillStore(int megabytes) {
+  return winreg::ApplyAsOneChange([megabytes] {
+    LONG result = ERROR_SUCCESS;
+    const std::string block(100 * 1024, 'v');
+    for (int i = 0; i < megabytes * 10 && result == ERROR_SUCCESS; ++i) {
+      result =
+          test_support::StoreValue(kKey, ("bulk-" + std::to_string(i)).c_str(), REG_BINARY, block);
+    }
+    return result;
+  });
+}
+
+// A process of `nobody` that opens every new version of the store as it
+// appears and never closes it; it tells over `told` each time it holds one.
+pid_t HoldEveryVersion(const std::string &file, int told) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (!test_support::BecomeNobody()) _exit(1);
+  ino_t held = 0;
+  for (;;) {
+    struct stat info;
+    if (stat(file.c_str(), &info) == 0 && info.st_ino != held &&
+        open(file.c_str(), O_RDONLY | O_CLOEXEC) >= 0) {
+      held = info.st_ino;
+      if (write(told, "h", 1) != 1) _exit(1);
+    }
+    usleep(200);
+  }
+}
+
+// Waits up to two seconds for the holder to say it holds the next version.
+bool Held(int told) {
+  struct pollfd ready = {told, POLLIN, 0};
+  char byte;
+  return poll(&ready, 1, 2000) == 1 && read(told, &byte, 1) == 1;
+}
+
+// What another user can do to root's writes on a small file system of the
+// store's own, as `nobody`: each scenario returns root's results, one a write.
+struct AttackCase {
+  const char *test_name;
+  const char *options;
+  std::function<std::string(const std::string &mount)> scenario;
+};
+
+void PrintTo(const AttackCase &test, std::ostream *out) { *out << test.test_name; }
+
+constexpr int kAttackStoreMegabytes = 8;
+constexpr int kAttackWrites = 10;
+
+const AttackCase kAttacks[] = {
+    // 8 MB store, 48 MB file system: every version held open used to keep its
+    // blocks, and the 5th write found no space.
+    {"HoldingEveryVersionOpen", "size=48m,mode=1777",
+     [](const std::string &mount) {
+       std::string results = std::to_string(FillStore(kAttackStoreMegabytes));
+       int told[2];
+       if (pipe(told) != 0) return std::string("no pipe");
+       const pid_t holder = HoldEveryVersion(mount + "/store/HKEY_LOCAL_MACHINE.sqlite3", told[1]);
+       for (int write = 0; write < kAttackWrites && Held(told[0]); ++write) {
+         results += " " + std::to_string(SetText("change " + std::to_string(write)));
+       }
+       kill(holder, SIGKILL);
+       waitpid(holder, nullptr, 0);
+       return results;
+     }},
+};
+
+class AttackAsNobody : public StoreFailure, public testing::WithParamInterface<AttackCase> {};
+
+TEST_P(AttackAsNobody, FailsNoneOfRootsWrites) {
+  const std::string answer = Run(GetParam().options, GetParam().scenario);
+  SKIP_WITHOUT_MOUNTS();
+  std::string every_write_succeeded = "0";
+  for (int write = 0; write < kAttackWrites; ++write) every_write_succeeded += " 0";
+  EXPECT_EQ(answer, every_write_succeeded) << "the store's making, then each write";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AttackAsNobody, testing::ValuesIn(kAttacks),
+                         [](const testing::TestParamInfo<AttackCase> &info) {
+                           return std::string(info.param.test_name);
+                         });
+
+// A store that lost most of its entries gives their space back: the write
+// that finds most of its pages free publishes a compact copy.
+TEST(StoreSpace, IsGivenBackWhenMostOfTheStoreWasDeleted) {
+  TempStore store;
+  ASSERT_EQ(test_support::StoreValue("SOFTWARE\\kept", "server", REG_SZ, std::string("x", 2)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(FillStore(8), ERROR_SUCCESS);
+  const size_t full = ReadFileBytes(store.file()).size();
+  ASSERT_GT(full, 7U << 20);
+  ASSERT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, kKey.c_str()), ERROR_SUCCESS);
+  EXPECT_LT(ReadFileBytes(store.file()).size(), 1U << 20) << "of " << full << " bytes";
+  EXPECT_EQ(ReadValue("SOFTWARE\\kept", "server"), (StoredValue{REG_SZ, std::string("x", 2)}));
+  EXPECT_EQ(IntegrityCheck(store.file()), "ok");
 }
 
 // More than SQLite holds in one value (1,000,000,000 bytes) is refused as too

@@ -91,6 +91,30 @@ TEST(StoreSharing, HandleToAKeyAnotherProcessDeletedReportsItDeleted) {
 
 std::string WriterName(int writer) { return "w" + std::to_string(writer); }
 
+// Each change cuts the version it replaced short: a reader of this process
+// in the middle of a large value when that happens reads the value whole from
+// the new version, never an error or zeros.
+TEST(StoreSharing, ReaderOfALargeValueWhileVersionsAreCutShortReadsItWhole) {
+  TempStore store;
+  const std::string large(24 << 20, 'L');
+  ASSERT_EQ(StoreHere(kKey, "large", large), ERROR_SUCCESS);
+  RunningHelper writer({"write-until-killed", kKey, "cut"});
+  ASSERT_NE(writer.ReadLine(), "") << "the writer stored nothing";
+  HKEY key = OpenForQuery(kKey);
+  std::string bytes(large.size(), '\0');
+  for (int read = 0; read < 20; ++read) {
+    DWORD size = static_cast<DWORD>(bytes.size());
+    ASSERT_EQ(RegQueryValueExA(key, "large", nullptr, nullptr,
+                               reinterpret_cast<BYTE *>(bytes.data()), &size),
+              ERROR_SUCCESS)
+        << "read " << read;
+    ASSERT_EQ(size, large.size());
+    ASSERT_TRUE(bytes == large) << "read " << read;
+  }
+  RegCloseKey(key);
+  EXPECT_NE(writer.KillAndCollect(), "");
+}
+
 // All writers start on a store that does not exist yet, so they also race to
 // create the file, its schema and the key.
 TEST(StoreSharing, ManyWritersAtOnceLoseNothingAndSeeNoError) {
