@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config_key.h"
+#include "server_address.h"
 #include "process.h"
 
 namespace {
@@ -247,7 +248,7 @@ TEST_P(PolicyKeys, AreTheProgramsKeyAndValue) {
   EXPECT_EQ(XPath(kAdmx, text + "/@valueName"), kServerValueName);
   EXPECT_EQ(XPath(kAdmx, text + "/@expandable"), "");  // REG_SZ
   EXPECT_EQ(XPath(kAdmx, text + "/@required"), "true");
-  EXPECT_EQ(XPath(kAdmx, text + "/@maxLength"), "1023");
+  EXPECT_EQ(XPath(kAdmx, text + "/@maxLength"), std::to_string(kMaxServerAddressBytes));
   // Disabled, it deletes that value and nothing else.
   const std::string item = policy + "/*[local-name()='disabledList']/*[local-name()='item']";
   EXPECT_EQ(XPath(kAdmx, "count(" + item + ")"), "1");
