@@ -96,6 +96,13 @@ TEST(PolicyTemplateFiles, SchemaRefusesAnUnknownElementOrAMissingClass) {
   }
 }
 
+// Intune imports a template only after every template it names: this one
+// names none, and refers to nothing outside itself.
+TEST(PolicyTemplateFiles, NeedNoOtherTemplate) {
+  EXPECT_EQ(XPath(kAdmx, "count(//*[local-name()='using'])"), "0");
+  EXPECT_EQ(XPath(kAdmx, "count(//@ref[contains(., ':')])"), "0");
+}
+
 TEST(PolicyTemplateFiles, EveryReferenceResolvesInEachLanguage) {
   const std::string admx = ReadFile(kAdmx);
   const auto strings = AsSet(Matches(admx, R"re(\$\(string\.([A-Za-z0-9_]+)\))re"));
