@@ -16,8 +16,8 @@ namespace {
 constexpr char kDefaultServer[] = "localhost";
 constexpr char kUsage[] =
     "Uso: kest_conf [-h|--help|/?]\n"
-    "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
-    "localhost, se ela ainda não existir; uma chave que já existe fica como está.";
+    "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0, se ela ainda não existir, "
+    "com o endereço do servidor localhost; uma chave que já existe fica como está.";
 constexpr int kUsageStatus = 2;
 
 // Seeded and seen by every reader, but the disk did not confirm it.

@@ -54,7 +54,7 @@ void VDR::on_VDRConfirm_clicked() {
   const std::string address = server_entry->get_text().raw();
   if (IsBlankAddress(address)) {
     // The stored address stays; the window stays, for typing one.
-    ShowMessage(*this, Gtk::MESSAGE_WARNING, "O endereço do servidor está vazio.",
+    ShowMessage(*this, Gtk::MESSAGE_WARNING, "O endereço do servidor está em branco.",
                 "Digite o endereço do servidor KEST, por exemplo servidor.exemplo.com.br. Nada "
                 "foi gravado.");
     return;

@@ -91,7 +91,7 @@ int RefuseWithoutDisplay() {
 }
 
 int RefuseBlankAddress() {
-  ShowFailureLine("vdr: o endereço do servidor está vazio; nada foi gravado.");
+  ShowFailureLine("vdr: o endereço do servidor está em branco; nada foi gravado.");
   return 1;
 }
 

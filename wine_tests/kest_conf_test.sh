@@ -40,7 +40,7 @@ forget_product_key() {
 
 # Help and a refused argument, which change nothing: the prefix stays fresh.
 usage='Uso: kest_conf [-h|--help|/?]
-Cria a chave HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\kest\1.0.0 com o servidor padrão localhost, se ela ainda não existir; uma chave que já existe fica como está.'
+Cria a chave HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\kest\1.0.0, se ela ainda não existir, com o endereço do servidor localhost; uma chave que já existe fica como está.'
 for arguments in --help -h '/?' -x; do
   status=0
   wine_run "$kest_conf" "$arguments" </dev/null >"$scratch/out" 2>"$scratch/err" || status=$?

@@ -27,8 +27,8 @@ using test_support::TempStore;
 
 constexpr char kUsage[] =
     "Uso: kest_conf [-h|--help|/?]\n"
-    "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
-    "localhost, se ela ainda não existir; uma chave que já existe fica como está.\n";
+    "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0, se ela ainda não existir, "
+    "com o endereço do servidor localhost; uma chave que já existe fica como está.\n";
 constexpr char kKeyFailure[] =
     "kest_conf: não foi possível abrir ou criar a chave "
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0: ";

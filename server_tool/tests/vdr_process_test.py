@@ -26,9 +26,9 @@ ICON = os.environ["VDR_ICON"]
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 ICON_FROM_BIN = os.path.join("..", "lib", "kest", "images", "kest.ico")
 KEPT = b"kept.example"
-BLANK_REFUSED = "vdr: o endereço do servidor está vazio; nada foi gravado.\n".encode()
+BLANK_REFUSED = "vdr: o endereço do servidor está em branco; nada foi gravado.\n".encode()
 STORE_FILE = "HKEY_LOCAL_MACHINE.sqlite3"
-HOW_TO_GET_THE_RIGHT = ("Abra o VDR pelo atalho Servidor KEST do menu, que pede a senha de um "
+HOW_TO_GET_THE_RIGHT = ("Abra o VDR pelo item Servidor KEST do menu, que pede a senha de um "
                         "administrador, ou grave o endereço em um terminal com: sudo vdr ENDEREÇO")
 
 

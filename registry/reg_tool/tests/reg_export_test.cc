@@ -195,7 +195,7 @@ const ExportCase kExportCases[] = {
      Before::kOldFile,
      "",
      kReplaceQuestion,
-     "nenhuma resposta (fim da entrada); a resposta é não, nada foi alterado. Use /y para não "
+     "nenhuma resposta (fim da entrada), tratada como não; nada foi alterado. Use /y para não "
      "perguntar.",
      false},
     {"TextThatIsNotUtf8IsRefused",
