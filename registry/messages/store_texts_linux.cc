@@ -77,12 +77,11 @@ std::string OtherOwnerReason(const std::string &path) {
              ", em que um arquivo de trabalho do Registro pertence a outro usuário; torne o root "
              "dono da pasta e do que ela contém (sudo chown -R root:root " + StoreFolder() + ")";
     case StorePart::kElsewhere:
-      if (FolderChosenByUser()) {
-        return "o Registro não usa a pasta " + path +
-               ", no caminho até a pasta do Registro, que não pertence ao root nem a este "
-               "usuário; aponte WINREG_DIR para uma pasta fora dela";
-      }
-      break;
+      return "o Registro não usa a pasta " + path +
+             ", no caminho até a pasta do Registro, que não pertence ao root nem a este "
+             "usuário; " +
+             (FolderChosenByUser() ? "aponte WINREG_DIR para uma pasta fora dela"
+                                   : "torne o root dono dela (sudo chown root:root " + path + ")");
     case StorePart::kFolder:
       break;
   }

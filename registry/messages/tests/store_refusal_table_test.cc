@@ -265,4 +265,90 @@ INSTANTIATE_TEST_SUITE_P(
                     kSucceeds, kNeedsRoot}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
+// The machine-wide store, as sudo, pkexec and the package's scripts use it:
+// WINREG_DIR unset, so no remedy may name it. /var/lib is a small file
+// system of the run's own, in a mount namespace of its own.
+struct MachineWideCase {
+  const char *name;
+  std::string set_up;  // shell commands, as root, on the empty /var/lib ("$1" is reg)
+  std::string reading_as_root, changing_as_root, reading_as_user, changing_as_user;
+};
+
+void PrintTo(const MachineWideCase &test, std::ostream *out) { *out << test.name; }
+
+const std::string kSeed =
+    "env -u WINREG_DIR \"$1\" add 'HKLM\\SOFTWARE\\other' /v v /d x /f >/dev/null";
+
+ProcessResult RunOnMachineWide(const MachineWideCase &test, const Program &program,
+                               bool as_user) {
+  std::string command = "mount -t tmpfs -o size=256k,mode=0755 kest /var/lib && " +
+                        test.set_up + " && exec env -u WINREG_DIR";
+  if (as_user) command += " setpriv --reuid=65534 --regid=65534 --clear-groups --";
+  for (const std::string &word : program.argv) command += " " + Quoted(word);
+  return RunProcess({"/usr/bin/unshare", "--mount", "--propagation", "private", "sh", "-c",
+                     command, "sh", REG_PATH});
+}
+
+class MachineWideStoreRefusal : public testing::TestWithParam<MachineWideCase> {};
+
+TEST_P(MachineWideStoreRefusal, IsToldWithARemedyThatNamesNoWINREG_DIR) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a /var/lib of its own";
+  const MachineWideCase &test = GetParam();
+  for (const bool as_user : {false, true}) {
+    for (const Program &program : kPrograms) {
+      SCOPED_TRACE(std::string(program.name) + (as_user ? " as a user" : " as root"));
+      const std::string &expected =
+          as_user ? (program.changes ? test.changing_as_user : test.reading_as_user)
+                  : (program.changes ? test.changing_as_root : test.reading_as_root);
+
+      const ProcessResult run = RunOnMachineWide(test, program, as_user);
+
+      if (expected.empty()) {
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+      } else {
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, program.prefix + expected + ".\n");
+      }
+    }
+  }
+}
+
+const std::string kMachineWideLink =
+    "o Registro não usa /var/lib/winreg, que é um link simbólico: ele poderia levar a um arquivo "
+    "de outro dono; ponha no lugar dele a própria pasta";
+const std::string kMachineWideNotAFolder =
+    "o Registro não usa /var/lib/winreg, que não é uma pasta, como deveria ser; mova-o para outro "
+    "lugar (a pasta é criada na próxima gravação)";
+const std::string kSystemFolderOfAnotherUser =
+    "o Registro não usa a pasta /var/lib, no caminho até a pasta do Registro, que não pertence ao "
+    "root nem a este usuário; torne o root dono dela (sudo chown root:root /var/lib)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MachineWideStoreRefusal,
+    testing::Values(
+        MachineWideCase{"FolderIsALink", "mkdir -m 0755 /var/lib/real && ln -s real /var/lib/winreg",
+                        kMachineWideLink, kMachineWideLink, kMachineWideLink, kMachineWideLink},
+        MachineWideCase{"FolderIsAFile", ": >/var/lib/winreg", kMachineWideNotAFolder,
+                        kMachineWideNotAFolder, kMachineWideNotAFolder, kMachineWideNotAFolder},
+        MachineWideCase{"SystemFolderOfAnotherUser",
+                        (kSeed + " && chown 12345:12345 /var/lib"),
+                        kSystemFolderOfAnotherUser, kSystemFolderOfAnotherUser,
+                        kSystemFolderOfAnotherUser, kSystemFolderOfAnotherUser},
+        MachineWideCase{"SystemFolderWithoutPassage",
+                        (kSeed + " && chmod 0700 /var/lib"), kSucceeds,
+                        kSucceeds,
+                        "acesso negado à pasta /var/lib, no caminho até a pasta do Registro; dê a "
+                        "todos a passagem por ela (sudo chmod o+x /var/lib)",
+                        kNeedsRoot},
+        MachineWideCase{"ReadOnlyFileSystem",
+                        (kSeed + " && mount -o remount,ro /var/lib"),
+                        kSucceeds,
+                        "a pasta do Registro /var/lib/winreg está em um sistema de arquivos "
+                        "somente leitura; nada foi alterado; monte-o para leitura e gravação",
+                        kSucceeds, kNeedsRoot}),
+    [](const testing::TestParamInfo<MachineWideCase> &info) {
+      return std::string(info.param.name);
+    });
+
 }  // namespace
