@@ -117,23 +117,24 @@ std::string ReadOnlyReason(const std::string &path) {
          (FolderChosenByUser() ? " ou aponte WINREG_DIR para outra pasta" : "");
 }
 
-// A reader refused by the system itself: the folders of the way and the store
-// are open to every reader, the file readable by all.
+// A reader the system refuses. Every user reads the store: its folder is
+// 0755, its file 0644, and every user passes through the folders on the way
+// (or, where WINREG_DIR chose a private one, the store goes elsewhere).
 std::string NoReadAccessReason(const std::string &path) {
   switch (PartOf(path)) {
     case StorePart::kFile:
       return "acesso negado ao arquivo do Registro " + path +
-             "; dê a todos a leitura dele (sudo chmod 0644 " + path + ")";
+             "; permita a todos lê-lo (sudo chmod 0644 " + path + ")";
     case StorePart::kFolder:
     case StorePart::kWorkFile:
       return "acesso negado à pasta do Registro " + StoreFolder() +
-             "; dê a todos a leitura dela (sudo chmod 0755 " + StoreFolder() + ")";
+             "; permita a todos lê-la (sudo chmod 0755 " + StoreFolder() + ")";
     case StorePart::kElsewhere:
       break;
   }
   return "acesso negado à pasta " + path + ", no caminho até a pasta do Registro; " +
          (FolderChosenByUser() ? "aponte WINREG_DIR para uma pasta fora dela"
-                               : "dê a todos a passagem por ela (sudo chmod o+x " + path + ")");
+                               : "permita a todos passar por ela (sudo chmod o+x " + path + ")");
 }
 
 // Inodes run out apart from space (df -i beside df -h): each asks another

@@ -236,11 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kNotAFile},
         RefusalCase{"DamagedFile", Made::kDamagedFile, kDamaged, kDamaged, kDamaged, kDamaged},
         RefusalCase{"FolderWithoutReadRight", Made::kFolderWithoutReadRight, kSucceeds, kSucceeds,
-                    "acesso negado à pasta do Registro FOLDER; dê a todos a leitura dela (sudo "
+                    "acesso negado à pasta do Registro FOLDER; permita a todos lê-la (sudo "
                     "chmod 0755 FOLDER)",
                     kNeedsRoot},
         RefusalCase{"FileWithoutReadRight", Made::kFileWithoutReadRight, kSucceeds, kSucceeds,
-                    "acesso negado ao arquivo do Registro FILE; dê a todos a leitura dele (sudo "
+                    "acesso negado ao arquivo do Registro FILE; permita a todos lê-lo (sudo "
                     "chmod 0644 FILE)",
                     kNeedsRoot},
         RefusalCase{"ParentOfAnotherUser", Made::kParentOfAnotherUser, kParentOfAnotherUser,
@@ -338,8 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
         MachineWideCase{"SystemFolderWithoutPassage",
                         (kSeed + " && chmod 0700 /var/lib"), kSucceeds,
                         kSucceeds,
-                        "acesso negado à pasta /var/lib, no caminho até a pasta do Registro; dê a "
-                        "todos a passagem por ela (sudo chmod o+x /var/lib)",
+                        "acesso negado à pasta /var/lib, no caminho até a pasta do Registro; "
+                        "permita a todos passar por ela (sudo chmod o+x /var/lib)",
                         kNeedsRoot},
         MachineWideCase{"ReadOnlyFileSystem",
                         (kSeed + " && mount -o remount,ro /var/lib"),
