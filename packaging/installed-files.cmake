@@ -20,12 +20,8 @@ function(kest_exec_word path out)  # in double quotes, as an entry's Exec wants
   set(${out} "\"${path}\"" PARENT_SCOPE)
 endfunction()
 
-# polkit reads an annotation's text only after its last entity: a path that
-# needs one could never be named.
-if(KEST_LAUNCHER MATCHES "[&<>]")
-  message(FATAL_ERROR "The prefix ${prefix} holds & < or >, which the polkit action "
-                      "cannot name; install into another prefix.")
-endif()
+# A prefix the polkit action could not name was refused before anything was
+# installed (refuse-prefix.cmake).
 
 # The package owns the plain names under /usr. An install into another prefix
 # names its menu entry and polkit action after the prefix (/usr/local: usr-local),

@@ -2,7 +2,8 @@
 
 std::string HowToGetTheAdministratorRight() {
   return "Abra o VDR pelo atalho Servidor KEST do menu Iniciar, que pede a confirmação de um "
-         "administrador, ou grave o endereço em um prompt de comando de administrador com: " +
+         "administrador, ou grave o endereço em um Prompt de Comando aberto com Executar como "
+         "administrador: " +
          CommandThatStoresWithoutWindow();
 }
 

@@ -34,7 +34,7 @@ expect_equal "product language" 1046 \
   "$(sql "$msi" "SELECT Value FROM Property WHERE Property = 'ProductLanguage'")"
 expect_equal "launch condition's text" 'Uma versão mais nova do KEST já está instalada.' \
   "$(sql "$msi" "SELECT Description FROM LaunchCondition WHERE Condition = 'NOT NEWERVERSIONFOUND'")"
-expect_equal "shortcut's texts" $'Servidor KEST\tDefine o endereço do servidor KEST usado pelos programas do KEST' \
+expect_equal "shortcut's texts" $'Servidor KEST\tDefine o endereço do servidor usado pelos programas do KEST' \
   "$(sql "$msi" "SELECT Name, Description FROM Shortcut")"
 expect_equal "site package: its address" "$site_server" \
   "$(sql "$site_msi" "SELECT Value FROM Property WHERE Property = 'SERVER'")"

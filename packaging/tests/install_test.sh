@@ -20,6 +20,16 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   finish
 fi
 
+# A prefix the polkit action cannot name is refused before any file is in place.
+refused="$work/a&b"
+if cmake --install "$build" --prefix "$refused" >"$work/refused.log" 2>&1; then
+  fail "a prefix with & was installed"
+elif [ -e "$refused" ]; then
+  fail "a prefix with & was refused after files were installed: $(find "$refused" -type f | wc -l)"
+else
+  pass "a prefix with & is refused before any file is installed"
+fi
+
 for program in bin/vdr bin/kest_conf bin/reg lib/kest/vdr-launcher; do
   if [ -x "$prefix/$program" ]; then pass "$program"; else fail "$program missing"; fi
 done

@@ -1,4 +1,7 @@
 // The stand-in keeps the registry in one file that the user can find and look at.
+#include <stdlib.h>
+#include <sys/statvfs.h>
+
 #include "registry_store.h"
 #include "store_texts.h"
 
@@ -34,40 +37,57 @@ std::string Named(const std::string &path) {
   return PartOf(path) == StorePart::kElsewhere ? "a pasta " + path : StoreFileOrFolder(path);
 }
 
+// Whether the user chose the store's folder with WINREG_DIR: only then is
+// pointing it elsewhere a remedy. sudo, pkexec and the package's scripts drop
+// it, so advice to set it where it is not set would store where nothing reads.
+bool FolderChosenByUser() {
+  const char *folder = getenv("WINREG_DIR");
+  return folder != nullptr && *folder != '\0';
+}
+
 std::string DamagedFileReason(const std::string &path) {
   return "o arquivo do Registro " + path +
          " está danificado ou não é um banco de dados do Registro; nada foi alterado nele; "
-         "restaure-o de uma cópia de segurança, ou mova-o para outro lugar e execute kest_conf "
-         "para criar um novo";
+         "restaure-o de uma cópia de segurança, ou mova-o para outro lugar, crie um novo com "
+         "sudo kest_conf e grave de novo o endereço do servidor com sudo vdr ENDEREÇO";
 }
 
-// A link in the folder's place is undone by naming the folder it leads to; one
-// in a file's place, by putting the file itself there.
+// A link in the folder's place is undone by putting there the folder it leads
+// to (or, when WINREG_DIR chose the link, by naming that folder); one in a
+// file's place, by putting the file itself there.
 std::string SymbolicLinkReason(const std::string &path) {
-  const std::string fix = PartOf(path) == StorePart::kFile
-                              ? "ponha no lugar dele o próprio arquivo"
-                              : "aponte WINREG_DIR para a pasta verdadeira";
+  const std::string fix = PartOf(path) == StorePart::kFile ? "ponha no lugar dele o próprio arquivo"
+                          : FolderChosenByUser() ? "aponte WINREG_DIR para a pasta verdadeira"
+                                                 : "ponha no lugar dele a própria pasta";
   return "o Registro não usa " + path +
          ", que é um link simbólico: ele poderia levar a um arquivo de outro dono; " + fix;
 }
 
+// A folder on the way that belongs to another user (a home folder) is not
+// given to root: the store goes elsewhere. The default's way is the system's
+// own, where a folder of another owner is the fault.
 std::string OtherOwnerReason(const std::string &path) {
   switch (PartOf(path)) {
     case StorePart::kFile:
       return "o Registro não usa " + path +
              ", que não pertence ao root nem a este usuário; se o arquivo for mesmo do Registro, "
-             "torne o root dono dele (chown root:root " + path + ")";
+             "torne o root dono dele (sudo chown root:root " + path + ")";
     case StorePart::kWorkFile:
       return "o Registro não usa a pasta " + StoreFolder() +
              ", em que um arquivo de trabalho do Registro pertence a outro usuário; torne o root "
-             "dono da pasta e do que ela contém (chown -R root:root " + StoreFolder() + ")";
-    case StorePart::kFolder:
+             "dono da pasta e do que ela contém (sudo chown -R root:root " + StoreFolder() + ")";
     case StorePart::kElsewhere:
+      return "o Registro não usa a pasta " + path +
+             ", no caminho até a pasta do Registro, que não pertence ao root nem a este "
+             "usuário; " +
+             (FolderChosenByUser() ? "aponte WINREG_DIR para uma pasta fora dela"
+                                   : "torne o root dono dela (sudo chown root:root " + path + ")");
+    case StorePart::kFolder:
       break;
   }
   return "o Registro não usa " + path +
          ", que não pertence ao root nem a este usuário; se a pasta for mesmo do Registro, "
-         "torne o root dono dela (chown root:root " + path + ")";
+         "torne o root dono dela (sudo chown root:root " + path + ")";
 }
 
 // A plain file in the folder's place is no folder; what is in a file's place
@@ -85,14 +105,56 @@ std::string WrongKindReason(const std::string &path) {
     case StorePart::kElsewhere:
       break;
   }
-  return "o Registro não usa " + path +
-         ", que não é uma pasta, como deveria ser; aponte WINREG_DIR para uma pasta";
+  return "o Registro não usa " + path + ", que não é uma pasta, como deveria ser; " +
+         (FolderChosenByUser() ? "aponte WINREG_DIR para uma pasta"
+                               : "mova-o para outro lugar (a pasta é criada na próxima gravação)");
 }
 
 std::string ReadOnlyReason(const std::string &path) {
   return StoreFileOrFolder(path) +
          " está em um sistema de arquivos somente leitura; nada foi alterado; monte-o para "
-         "leitura e gravação ou aponte WINREG_DIR para outra pasta";
+         "leitura e gravação" +
+         (FolderChosenByUser() ? " ou aponte WINREG_DIR para outra pasta" : "");
+}
+
+// A reader the system refuses. Every user reads the store: its folder is
+// 0755, its file 0644, and every user passes through the folders on the way
+// (or, where WINREG_DIR chose a private one, the store goes elsewhere).
+std::string NoReadAccessReason(const std::string &path) {
+  switch (PartOf(path)) {
+    case StorePart::kFile:
+      return "acesso negado ao arquivo do Registro " + path +
+             "; permita a todos lê-lo (sudo chmod 0644 " + path + ")";
+    case StorePart::kFolder:
+    case StorePart::kWorkFile:
+      return "acesso negado à pasta do Registro " + StoreFolder() +
+             "; permita a todos lê-la (sudo chmod 0755 " + StoreFolder() + ")";
+    case StorePart::kElsewhere:
+      break;
+  }
+  return "acesso negado à pasta " + path + ", no caminho até a pasta do Registro; " +
+         (FolderChosenByUser() ? "aponte WINREG_DIR para uma pasta fora dela"
+                               : "permita a todos passar por ela (sudo chmod o+x " + path + ")");
+}
+
+// Inodes run out apart from space (df -i beside df -h): each asks another
+// remedy. The store reports both alike; the folder's file system tells which.
+std::string DiskFullReason() {
+  const std::string folder = StoreFolder();
+  struct statvfs disk;
+  if (statvfs(folder.c_str(), &disk) == 0 && disk.f_favail == 0 && disk.f_files != 0) {
+    return "não há inodes livres (df -i) no sistema de arquivos da pasta do Registro " + folder +
+           "; nada foi alterado; apague arquivos de que não precisa nesse sistema de arquivos e "
+           "tente novamente";
+  }
+  return "não há espaço livre no disco da pasta do Registro " + folder +
+         "; nada foi alterado; libere espaço nesse disco e tente novamente";
+}
+
+// The writers hold the lock file open: fuser names them.
+std::string BusyReason() {
+  return "outro programa está alterando o Registro há mais de 10 segundos; tente novamente (sudo "
+         "fuser -v " + winreg::StoreFilePath() + ".lock mostra qual, com o pacote psmisc)";
 }
 
 }  // namespace
@@ -124,23 +186,22 @@ std::optional<std::string> StoreProblemText(LONG code, RegistryIntent intent) {
       return OtherOwnerReason(path);
     case StoreProblemReason::kWritableByOthers:
       return "o Registro não usa " + path +
-             ", que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w " +
-             path + ")";
+             ", que outros usuários podem alterar; tire deles a permissão de escrita (sudo chmod "
+             "go-w " + path + ")";
     case StoreProblemReason::kWrongKind:
       return WrongKindReason(path);
     case StoreProblemReason::kNoAccess:
       return intent == RegistryIntent::kChanging ? AccessDeniedForChangeReason()
-                                                 : "acesso negado a " + Named(path);
+                                                 : NoReadAccessReason(path);
     case StoreProblemReason::kDamaged:
       return DamagedFileReason(path);
     case StoreProblemReason::kReadOnlyFileSystem:
       return ReadOnlyReason(path);
     case StoreProblemReason::kDiskFull:
       // The path may be a copy the store was making: the user frees space in the folder.
-      return "não há espaço livre no disco da pasta do Registro " + StoreFolder() +
-             "; nada foi alterado; libere espaço nesse disco e tente novamente";
+      return DiskFullReason();
     case StoreProblemReason::kBusy:
-      return "outro programa está alterando o Registro há mais de 10 segundos; tente novamente";
+      return BusyReason();
     case StoreProblemReason::kInputOutput:
       // "em" and the article of "o arquivo …" or "a pasta …" make "no" or "na".
       return "falha de leitura ou gravação n" + Named(path);

@@ -47,7 +47,7 @@ bool Confirm(const std::string &question, const std::string &skip_option) {
     std::string line;
     if (!std::getline(std::cin, line)) {
       Print("\n");
-      Fail("nenhuma resposta (fim da entrada); a resposta é não, nada foi alterado. Use " +
+      Fail("nenhuma resposta (fim da entrada), tratada como não; nada foi alterado. Use " +
            skip_option + " para não perguntar.");
       return false;
     }

@@ -78,7 +78,7 @@ std::string Dword(const std::string &bytes) {
 
 Failure NotText(const std::string &what, const KeySection &section) {
   return Failure{what + " da chave " + EscapedForTerminal(section.full_name) +
-                 " não é texto UTF-8 válido e não pode ser escrito num arquivo .reg sem ser "
+                 " não é texto UTF-8 válido e não pode ser escrito em um arquivo .reg sem ser "
                  "alterado; nada foi exportado"};
 }
 
@@ -103,7 +103,7 @@ Parsed<std::string> ValueLine(const Value &value, const KeySection &section) {
 Parsed<std::string> SectionText(const KeySection &section) {
   if (!IsUtf8(section.full_name) || section.full_name.find_first_of("\r\n") != std::string::npos) {
     return Failure{"o nome da chave " + EscapedForTerminal(section.full_name) +
-                   " não é texto UTF-8 de uma só linha e não pode ser escrito num arquivo .reg; "
+                   " não é texto UTF-8 de uma só linha e não pode ser escrito em um arquivo .reg; "
                    "nada foi exportado"};
   }
   std::string text = "[" + section.full_name + "]\r\n";

@@ -241,7 +241,7 @@ class Reader {
 
   std::optional<Failure> ReadValue(std::string_view line) {
     if (changes_.empty()) return Failure{"um valor antes da primeira chave ([...])"};
-    if (changes_.back().remove) return Failure{"um valor numa chave que o arquivo exclui ([-...])"};
+    if (changes_.back().remove) return Failure{"um valor em uma chave que o arquivo exclui ([-...])"};
     std::string name;
     if (line[0] == '@') {
       line.remove_prefix(1);

@@ -28,8 +28,8 @@ Parsed<std::vector<std::string>> Utf16Lines(const std::string &bytes) {
         Utf16LeToUtf8(std::string_view(bytes).substr(start, end ? std::string::npos : at - start));
     if (!line) {
       return LineFailure(lines.size() + 1,
-                         "o texto não é UTF-16LE válido (um caractere partido ou um surrogate sem "
-                         "par)");
+                         "o texto não é UTF-16LE válido (um caractere cortado ao meio ou metade "
+                         "de um par substituto)");
     }
     lines.push_back(*line);
     DropCarriageReturn(&lines.back());

@@ -16,7 +16,7 @@ std::string QueryUsage() {
              "          [/reg:32 | /reg:64]\n\n") +
          kKeyHelp +
          "  /v     mostra só o valor NOME\n"
-         "  /ve    mostra só o valor sem nome, (Padrão)\n"
+         "  /ve    mostra só o valor sem nome (Padrão)\n"
          "  /s     percorre todas as subchaves; com /v ou /ve, procura o valor nelas\n"
          "  /f     procura TEXTO nos nomes das subchaves, nos nomes dos valores e nos dados;\n"
          "         * vale qualquer texto e ? qualquer caractere (sem /f: *)\n"
@@ -34,7 +34,7 @@ std::string AddUsage() {
              "        [/reg:32 | /reg:64]\n\n") +
          kKeyHelp +
          "  /v     nome do valor a gravar\n"
-         "  /ve    grava o valor sem nome, (Padrão), como também sem /v\n"
+         "  /ve    grava o valor sem nome (Padrão), como também sem /v\n"
          "  /t     REG_SZ (se omitido) | REG_EXPAND_SZ | REG_MULTI_SZ | REG_BINARY |\n"
          "         REG_DWORD | REG_DWORD_LITTLE_ENDIAN | REG_DWORD_BIG_ENDIAN |\n"
          "         REG_QWORD | REG_NONE\n"
@@ -50,7 +50,7 @@ std::string DeleteUsage() {
   return std::string("REG DELETE CHAVE [/v NOME | /ve | /va] [/f] [/reg:32 | /reg:64]\n\n") +
          kKeyHelp +
          "  /v     exclui o valor NOME\n"
-         "  /ve    exclui o valor sem nome, (Padrão)\n"
+         "  /ve    exclui o valor sem nome (Padrão)\n"
          "  /va    exclui todos os valores da chave\n"
          "  /f     exclui sem perguntar\n" +
          kViewHelp + "Sem /v, /ve nem /va, exclui a chave com todas as suas subchaves.\n";

@@ -28,7 +28,7 @@ ICON_FROM_BIN = os.path.join("..", "lib", "kest", "images", "kest.ico")
 KEPT = b"kept.example"
 BLANK_REFUSED = "vdr: o endereço do servidor está em branco; nada foi gravado.\n".encode()
 STORE_FILE = "HKEY_LOCAL_MACHINE.sqlite3"
-HOW_TO_GET_THE_RIGHT = ("Abra o VDR pelo atalho Servidor KEST do menu, que pede a senha de um "
+HOW_TO_GET_THE_RIGHT = ("Abra o VDR pelo item Servidor KEST do menu, que pede a senha de um "
                         "administrador, ou grave o endereço em um terminal com: sudo vdr ENDEREÇO")
 
 
@@ -86,6 +86,8 @@ class Vdr(vdr_driver.Program):
 
     def __init__(self, test, args, store, cwd=None, as_nobody=False, display=True, locale=None,
                  extra_env=None):
+        if as_nobody and os.geteuid() != 0:
+            test.skipTest("needs root to run vdr as another user")
         env = store.env(display)
         if locale:
             env["LC_ALL"] = locale
@@ -538,16 +540,16 @@ class RefusedStore(DisplayTest):
         "folder is a link": "o Registro não usa {}, que é um link simbólico: ele poderia levar a "
                             "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira",
         "folder writable by all": "o Registro não usa {0}, que outros usuários podem alterar; "
-                                  "tire deles a permissão de escrita (chmod go-w {0})",
+                                  "tire deles a permissão de escrita (sudo chmod go-w {0})",
         "file of another user": "o Registro não usa {0}, que não pertence ao root nem a este "
                                 "usuário; se o arquivo for mesmo do Registro, torne o root dono "
-                                "dele (chown root:root {0})",
+                                "dele (sudo chown root:root {0})",
         "folder is a file": "o Registro não usa {}, que não é uma pasta, como deveria ser; "
                             "aponte WINREG_DIR para uma pasta",
         "damaged file": "o arquivo do Registro {} está danificado ou não é um banco de dados "
                         "do Registro; nada foi alterado nele; restaure-o de uma cópia de "
-                        "segurança, ou mova-o para outro lugar e execute kest_conf para criar "
-                        "um novo",
+                        "segurança, ou mova-o para outro lugar, crie um novo com sudo kest_conf "
+                        "e grave de novo o endereço do servidor com sudo vdr ENDEREÇO",
     }
 
     def refuse(self, refusal):
@@ -619,7 +621,9 @@ class RefusedStore(DisplayTest):
             self.assertEqual(vdr.finish(), 1)  # after the store's 10 s wait
         self.assertEqual(vdr.stderr.decode(),
                          "vdr: não foi possível gravar o endereço do servidor: outro programa está "
-                         "alterando o Registro há mais de 10 segundos; tente novamente.\n")
+                         "alterando o Registro há mais de 10 segundos; tente novamente (sudo fuser "
+                         f"-v {self.store.folder}/{STORE_FILE}.lock mostra qual, com o pacote "
+                         "psmisc).\n")
         self.assertEqual(self.store.get(), KEPT)
 
     def test_a_folder_below_a_plain_file_is_named(self):
@@ -676,4 +680,8 @@ class NoDisplay(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    # CTest counts a suite whose every test skipped as skipped (SKIP_RETURN_CODE).
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        raise SystemExit(1)
+    raise SystemExit(77 if result.testsRun and len(result.skipped) == result.testsRun else 0)

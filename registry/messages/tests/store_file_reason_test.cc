@@ -36,8 +36,9 @@ TEST(RegistryFailureReason, ADamagedStoreIsSaidToBeLeftAsItWas) {
   EXPECT_EQ(RegistryFailureReason(ERROR_BADDB, RegistryIntent::kChanging),
             "o arquivo do Registro " + store.file() +
                 " está danificado ou não é um banco de dados do Registro; nada foi alterado nele; "
-                "restaure-o de uma cópia de segurança, ou mova-o para outro lugar e execute "
-                "kest_conf para criar um novo");
+                "restaure-o de uma cópia de segurança, ou mova-o para outro lugar, crie um novo "
+                "com sudo kest_conf e grave de novo o endereço do servidor com sudo vdr "
+                "ENDEREÇO");
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ const ExportCase kExportCases[] = {
      Before::kOldFile,
      "",
      kReplaceQuestion,
-     "nenhuma resposta (fim da entrada); a resposta é não, nada foi alterado. Use /y para não "
+     "nenhuma resposta (fim da entrada), tratada como não; nada foi alterado. Use /y para não "
      "perguntar.",
      false},
     {"TextThatIsNotUtf8IsRefused",
@@ -205,7 +205,7 @@ const ExportCase kExportCases[] = {
      "",
      "",
      "ERRO: o texto do valor v da chave HKEY_LOCAL_MACHINE\\SOFTWARE\\x não é texto UTF-8 "
-     "válido e não pode ser escrito num arquivo .reg sem ser alterado; nada foi exportado.\n",
+     "válido e não pode ser escrito em um arquivo .reg sem ser alterado; nada foi exportado.\n",
      false},
     {"MultiStringThatIsNotUtf8IsRefused",
      {"", "m", REG_MULTI_SZ, "a\0\xff\0\0"s},

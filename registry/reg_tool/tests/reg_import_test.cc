@@ -221,7 +221,7 @@ const BadFileCase kBadFiles[] = {
     {"ValueBeforeAnyKey", UnicodeRegFile(std::string(kHeader) + "\"a\"=\"b\"\n"),
      "linha 3: um valor antes da primeira chave"},
     {"ValueInAKeyBeingDeleted", BadAtLine6("[-HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n\"a\"=\"b\"\n"),
-     "linha 7: um valor numa chave que o arquivo exclui"},
+     "linha 7: um valor em uma chave que o arquivo exclui"},
     {"KeyNotClosed", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\x\n"),
      "linha 6: falta o ] que fecha o nome da chave"},
     {"OtherRoot", BadAtLine6("[HKEY_CURRENT_USER\\Software\\x]\n"),

@@ -122,8 +122,9 @@ TEST_P(RegOnADamagedStore, SaysSoAndLeavesTheFileByteIdentical) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "ERRO: o arquivo do Registro " + store.file() +
                          " está danificado ou não é um banco de dados do Registro; nada foi alterado "
-                         "nele; restaure-o de uma cópia de segurança, ou mova-o para outro lugar "
-                         "e execute kest_conf para criar um novo.\n");
+                         "nele; restaure-o de uma cópia de segurança, ou mova-o para outro lugar, "
+                         "crie um novo com sudo kest_conf e grave de novo o endereço do servidor "
+                         "com sudo vdr ENDEREÇO.\n");
   EXPECT_TRUE(store.FileBytes() == damaged) << "the damaged file was changed";
 }
 
@@ -203,13 +204,13 @@ const RefusedCase kRefusedStores[] = {
      "que é um link simbólico: ele poderia levar a um arquivo de outro dono; aponte WINREG_DIR "
      "para a pasta verdadeira."},
     {"FolderWritableByAll", Refusal::kFolderWritableByAll,
-     "que outros usuários podem alterar; tire deles a permissão de escrita (chmod go-w PATH)."},
+     "que outros usuários podem alterar; tire deles a permissão de escrita (sudo chmod go-w PATH)."},
     {"FolderOfAnotherUser", Refusal::kFolderOfAnotherUser,
      "que não pertence ao root nem a este usuário; se a pasta for mesmo do Registro, torne o "
-     "root dono dela (chown root:root PATH)."},
+     "root dono dela (sudo chown root:root PATH)."},
     {"FileOfAnotherUser", Refusal::kFileOfAnotherUser,
      "que não pertence ao root nem a este usuário; se o arquivo for mesmo do Registro, torne o "
-     "root dono dele (chown root:root PATH)."},
+     "root dono dele (sudo chown root:root PATH)."},
     {"FileIsAPipe", Refusal::kFileIsAPipe,
      "que não é um arquivo comum, como deveria ser; mova-o para outro lugar."},
 };
@@ -300,7 +301,7 @@ TEST(RegOnARefusedStore, TellsOfTheFolderForALockOfAnotherUser) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "ERRO: o Registro não usa a pasta " + store.folder() +
                          ", em que um arquivo de trabalho do Registro pertence a outro usuário; "
-                         "torne o root dono da pasta e do que ela contém (chown -R root:root " +
+                         "torne o root dono da pasta e do que ela contém (sudo chown -R root:root " +
                          store.folder() + ").\n");
 }
 
