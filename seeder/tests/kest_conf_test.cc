@@ -275,19 +275,19 @@ INSTANTIATE_TEST_SUITE_P(
                          "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira"},
         RefusedStoreCase{"FolderWritableByAll", StoreRefusal::kFolderWritableByAll,
                          "o Registro não usa PATH, que outros usuários podem alterar; tire deles "
-                         "a permissão de escrita (chmod go-w PATH)"},
+                         "a permissão de escrita (sudo chmod go-w PATH)"},
         RefusedStoreCase{"FileOfAnotherUser", StoreRefusal::kFileOfAnotherUser,
                          "o Registro não usa PATH, que não pertence ao root nem a este usuário; "
-                         "se o arquivo for mesmo do Registro, torne o root dono dele (chown "
-                         "root:root PATH)"},
+                         "se o arquivo for mesmo do Registro, torne o root dono dele (sudo "
+                         "chown root:root PATH)"},
         RefusedStoreCase{"FolderIsAFile", StoreRefusal::kFolderIsAFile,
                          "o Registro não usa PATH, que não é uma pasta, como deveria ser; aponte "
                          "WINREG_DIR para uma pasta"},
         RefusedStoreCase{"DamagedFile", StoreRefusal::kDamagedFile,
                          "o arquivo do Registro PATH está danificado ou não é um banco de dados "
                          "do Registro; nada foi alterado nele; restaure-o de uma cópia de "
-                         "segurança, ou mova-o para outro lugar e execute kest_conf para criar um "
-                         "novo"}),
+                         "segurança, ou mova-o para outro lugar, crie um novo com sudo kest_conf "
+                         "e grave de novo o endereço do servidor com sudo vdr ENDEREÇO"}),
     [](const testing::TestParamInfo<RefusedStoreCase> &info) {
       return std::string(info.param.label);
     });
