@@ -34,7 +34,7 @@ std::string Escaped(const std::wstring &text) {
 }
 
 // The process's own account, as its token names it.
-std::vector<BYTE> TokenUser() {
+std::vector<BYTE> ProcessUser() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
   DWORD size = 0;
@@ -52,7 +52,7 @@ PSID UserSid(std::vector<BYTE> &user) {
 }  // namespace
 
 std::string AskingUser() {
-  std::vector<BYTE> user = TokenUser();
+  std::vector<BYTE> user = ProcessUser();
   wchar_t name[256];
   wchar_t domain[256];
   DWORD name_length = 256;
@@ -85,7 +85,7 @@ void SendRecord(const char *, const Record &record) {
   for (const std::string &field : record.fields) fields.push_back(WideFromUtf8(field));
   std::vector<LPCWSTR> strings;
   for (const std::wstring &field : fields) strings.push_back(field.c_str());
-  std::vector<BYTE> user = TokenUser();
+  std::vector<BYTE> user = ProcessUser();
   ReportEventW(source, record.changed ? EVENTLOG_WARNING_TYPE : EVENTLOG_INFORMATION_TYPE, 0,
                record.event_id, UserSid(user), static_cast<WORD>(strings.size()), 0, strings.data(),
                nullptr);

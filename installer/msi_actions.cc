@@ -4,6 +4,7 @@
 // goes to the installation's log (/l*v) and the result to Windows Installer.
 #include <string>
 
+#include "address_change_record.h"
 #include "config_key.h"
 #include "registry.h"  // <windows.h>
 #include "registry_messages.h"
@@ -148,8 +149,9 @@ extern "C" UINT __stdcall CheckServerAddress(MSIHANDLE install) {
 
 // Deferred, before any file is installed, so that a failure changes nothing
 // else: stores CustomActionData (SERVER) as `vdr.exe ADDRESS` stores the same
-// text, through WriteKDB in the ANSI code page. A refused or failed store
-// fails the installation, with the reason in the log.
+// text, through WriteKDB in the ANSI code page, with its record in the event
+// log. A refused or failed store fails the installation, with the reason in
+// the log.
 extern "C" UINT __stdcall StoreServerAddress(MSIHANDLE install) {
   const std::wstring server = Property(install, L"CustomActionData");
   const wchar_t *problem = ServerAddressProblem(server);
@@ -157,7 +159,9 @@ extern "C" UINT __stdcall StoreServerAddress(MSIHANDLE install) {
     Log(install, problem);
     return ERROR_INSTALL_FAILURE;
   }
-  const LONG result = WriteKDB(ToAnsi(server));
+  const std::string address = ToAnsi(server);
+  const LONG result = RecordedAddressChange("kest.msi", TextRequest(address),
+                                            [&](AddressRequest *) { return WriteKDB(address); });
   if (result == ERROR_SUCCESS) return ERROR_SUCCESS;
   Log(install, L"Não foi possível gravar o endereço do servidor: " +
                    WideFromUtf8(RegistryFailureReason(result, RegistryIntent::kChanging)) + L".");
