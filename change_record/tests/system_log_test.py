@@ -57,16 +57,33 @@ def mount(*args):
     subprocess.run(["mount", *args], check=True, timeout=STEP_TIMEOUT)
 
 
+def mounted_below(folder):
+    """Whether anything is mounted in `folder`: removing it would then remove what lies there."""
+    with open("/proc/self/mountinfo", encoding="utf-8", errors="replace") as mounts:
+        return any(line.split()[4].startswith(folder + "/") for line in mounts)
+
+
 def enter_own_dev(work):
     """A mount namespace of this process's own, whose /dev holds the real device nodes and
     folders but, as /dev/log, only what the test puts there. False where it cannot be had."""
     libc = ctypes.CDLL(None, use_errno=True)
     if os.geteuid() != 0 or libc.unshare(CLONE_NEWNS) != 0:
         return False
-    mount("--make-rprivate", "/")
     dev = os.path.join(work, "dev")
-    os.mkdir(dev)
-    mount("-t", "tmpfs", "-o", "mode=0755", "kest-test-dev", dev)
+    try:
+        mount("--make-rprivate", "/")
+        os.mkdir(dev)
+        mount("-t", "tmpfs", "-o", "mode=0755", "kest-test-dev", dev)
+        fill_own_dev(dev)
+    except (OSError, subprocess.SubprocessError):
+        subprocess.run(["umount", "--recursive", "--lazy", dev], capture_output=True,
+                       timeout=STEP_TIMEOUT)
+        return False
+    return True
+
+
+def fill_own_dev(dev):
+    """The real /dev's nodes, links and folders (bound) but its log, in `dev`, then over /dev."""
     for name in os.listdir("/dev"):
         real, own = os.path.join("/dev", name), os.path.join(dev, name)
         info = os.lstat(real)
@@ -86,17 +103,22 @@ def enter_own_dev(work):
     return True
 
 
+def remove_work():
+    if not mounted_below(WORK):
+        shutil.rmtree(WORK, True)
+
+
 def setUpModule():
     global WORK
     WORK = tempfile.mkdtemp(prefix="system-log-test-")
     os.chmod(WORK, 0o755)  # nobody must reach the store and the socket
     if not enter_own_dev(WORK):
-        shutil.rmtree(WORK)
+        remove_work()
         raise unittest.SkipTest("needs root and a mount namespace of its own")
 
 
 def tearDownModule():
-    shutil.rmtree(WORK, True)
+    remove_work()
 
 
 class Listener:
