@@ -9,8 +9,8 @@ const char kAddressUnchangedTemplate[] =
 
 namespace {
 
-// Whatever a caller or the store holds, the record stays a line of a few
-// hundred characters: a log line, not a copy of the data.
+// Whatever a caller or the store holds, the record stays one log line, not a
+// copy of the data: under 4 KB even when every byte shown is an escape.
 constexpr size_t kShownValueBytes = 160;
 constexpr size_t kShownReasonBytes = 400;
 
