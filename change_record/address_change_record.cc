@@ -38,6 +38,12 @@ AddressBefore ReadAddress() {
 
 LONG RecordedAddressChange(const char *program, AddressRequest request,
                            const std::function<LONG(AddressRequest *request)> &change) {
+  return RecordedAddressChangeFor("", program, std::move(request), change);
+}
+
+LONG RecordedAddressChangeFor(const std::string &asker, const char *program,
+                              AddressRequest request,
+                              const std::function<LONG(AddressRequest *request)> &change) {
   if (request.kind == AddressRequest::Kind::kNothing) return change(&request);
   const AddressBefore before = ReadAddress();
   ChangeOutcome outcome;
@@ -49,6 +55,7 @@ LONG RecordedAddressChange(const char *program, AddressRequest request,
   } else {
     outcome.reason = RegistryFailureReason(outcome.result, RegistryIntent::kChanging);
   }
-  SendRecord(program, ComposeRecord(program, before, request, outcome));
+  SendRecord(program, ComposeRecord(program, asker.empty() ? AskingUser() : asker, before,
+                                      request, outcome));
   return outcome.result;
 }

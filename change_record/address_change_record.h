@@ -29,4 +29,11 @@ AddressRequest DeletionRequest();
 LONG RecordedAddressChange(const char *program, AddressRequest request,
                            const std::function<LONG(AddressRequest *request)> &change);
 
+// The same for a change that a program running as another account (an
+// installation's action, as the system) makes for `asker`, who asked for it
+// (a few words, UTF-8); empty: the program's own account.
+LONG RecordedAddressChangeFor(const std::string &asker, const char *program,
+                              AddressRequest request,
+                              const std::function<LONG(AddressRequest *request)> &change);
+
 #endif

@@ -50,13 +50,13 @@ std::string OutcomeText(const ChangeOutcome &outcome) {
 
 }  // namespace
 
-Record ComposeRecord(const char *program, const AddressBefore &before,
+Record ComposeRecord(const char *program, const std::string &asker, const AddressBefore &before,
                      const AddressRequest &request, const ChangeOutcome &outcome) {
   Record record;
   // A failed change of the store is undone whole: the address is as it was.
   record.changed = outcome.result == ERROR_SUCCESS;
   record.event_id = record.changed ? kAddressChangedEvent : kAddressUnchangedEvent;
-  record.fields = {ShownText(program), Bounded(AskingUser(), kShownValueBytes, ShownText),
+  record.fields = {ShownText(program), Bounded(asker, kShownValueBytes, ShownText),
                    ShownBefore(before), ShownRequest(request), OutcomeText(outcome)};
   return record;
 }

@@ -41,7 +41,8 @@ struct ChangeOutcome {
   std::string reason;
 };
 
-Record ComposeRecord(const char *program, const AddressBefore &before,
+// `asker`: who asked for the change, in a few words.
+Record ComposeRecord(const char *program, const std::string &asker, const AddressBefore &before,
                      const AddressRequest &request, const ChangeOutcome &outcome);
 
 // The template with %1 to %9 replaced by the fields, in one pass: a field

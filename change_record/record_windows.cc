@@ -1,21 +1,12 @@
 // The record on Windows: an event of the source KEST in the Application log,
 // whose message (kest_events.mc, built into kest_conf.exe) holds the text and
 // the event's strings the fields; the event's user is the process's account.
-#include <memory>
 #include <vector>
 
 #include "record_text.h"
 #include "wide_text.h"
 
 namespace {
-
-std::string Utf8FromWide(const std::wstring &wide) {
-  const int size = static_cast<int>(wide.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
 
 // C0, DEL and C1 as \xHH, as reg shows them; the rest as it is.
 std::string Escaped(const std::wstring &text) {

@@ -38,7 +38,8 @@ ChangeOutcome Refused(const std::string &reason) {
 
 TEST(ComposeRecord, AStoreIsAChangeAndARefusalKeepsTheValue) {
   const AddressBefore before{ERROR_SUCCESS, REG_SZ, std::string("velho\0", 6)};
-  const Record stored = ComposeRecord("vdr", before, TextRequest("novo"), ChangeOutcome());
+  const Record stored =
+      ComposeRecord("vdr", "root (uid 0)", before, TextRequest("novo"), ChangeOutcome());
   EXPECT_TRUE(stored.changed);
   EXPECT_EQ(stored.event_id, kAddressChangedEvent);
   ASSERT_EQ(stored.fields.size(), 5u);
@@ -47,7 +48,8 @@ TEST(ComposeRecord, AStoreIsAChangeAndARefusalKeepsTheValue) {
   EXPECT_EQ(stored.fields[3], "\"novo\"");
   EXPECT_EQ(stored.fields[4], "gravado");
 
-  const Record refused = ComposeRecord("reg", before, DeletionRequest(), Refused("acesso negado"));
+  const Record refused =
+      ComposeRecord("reg", "root (uid 0)", before, DeletionRequest(), Refused("acesso negado"));
   EXPECT_FALSE(refused.changed);
   EXPECT_EQ(refused.event_id, kAddressUnchangedEvent);
   EXPECT_EQ(refused.fields[3], "nenhum");
@@ -58,18 +60,20 @@ TEST(ComposeRecord, ShowsWhatIsNoTextAndWhatCouldNotBeRead) {
   const AddressBefore number{ERROR_SUCCESS, REG_DWORD, std::string("\1\0\0\0", 4)};
   const AddressBefore unreadable{ERROR_ACCESS_DENIED, REG_NONE, ""};
   const AddressBefore none{ERROR_FILE_NOT_FOUND, REG_NONE, ""};
-  EXPECT_EQ(ComposeRecord("reg", number, TextRequest("a"), ChangeOutcome()).fields[2],
+  EXPECT_EQ(ComposeRecord("reg", "root", number, TextRequest("a"), ChangeOutcome()).fields[2],
             "dados que não são texto (tipo 4, 4 bytes)");
-  EXPECT_EQ(ComposeRecord("reg", unreadable, TextRequest("a"), ChangeOutcome()).fields[2],
+  EXPECT_EQ(ComposeRecord("reg", "root", unreadable, TextRequest("a"), ChangeOutcome()).fields[2],
             "desconhecido (não foi possível lê-lo)");
-  EXPECT_EQ(ComposeRecord("reg", none, TextRequest("a"), ChangeOutcome()).fields[2], "nenhum");
+  EXPECT_EQ(ComposeRecord("reg", "root", none, TextRequest("a"), ChangeOutcome()).fields[2],
+            "nenhum");
 }
 
 TEST(ComposeRecord, EscapesAndBoundsWhatOthersWrote) {
   const AddressBefore none{ERROR_FILE_NOT_FOUND, REG_NONE, ""};
   const std::string folder = "o Registro não usa /tmp/\x1b[2J";
-  const Record record =
-      ComposeRecord("vdr", none, TextRequest("a\nb"), Refused(folder + std::string(1000, 'p')));
+  const Record record = ComposeRecord("vdr", "DOM\\nome\x1b[8m", none, TextRequest("a\nb"),
+                                      Refused(folder + std::string(1000, 'p')));
+  EXPECT_EQ(record.fields[1], "DOM\\nome\\x1B[8m");
   EXPECT_EQ(record.fields[3], "\"a\\x0Ab\"");
   // At most 400 bytes of the reason, then how long it was.
   EXPECT_EQ(record.fields[4], "recusado, o Registro não usa /tmp/\\x1B[2J" +
