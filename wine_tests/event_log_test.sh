@@ -5,7 +5,9 @@
 # (advapi's fixme, eventlog), which is where the test reads them. A refused
 # store of vdr.exe gives event 1001 (information), kest_conf.exe's seeding,
 # the MSI's store and vdr.exe's event 1000 (warning), with the program, the
-# account, the value before and after and the outcome; the MSI registers the
+# account that asked (for the MSI, the one that started the installation:
+# here, as under Wine everything, the prefix's user), the value before and
+# after and the outcome; the MSI registers the
 # source KEST with kest_conf.exe as its message file, whose messages read as
 # docs/windows.md gives them, and uninstalling removes the source.
 set -euo pipefail
