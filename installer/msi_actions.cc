@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "address_change_record.h"
 #include "config_key.h"
 #include "registry.h"  // <windows.h>
 #include "registry_messages.h"
@@ -13,6 +14,7 @@
 // After <windows.h>, which they need.
 #include <msi.h>
 #include <msiquery.h>
+#include <sddl.h>
 
 namespace {
 
@@ -47,6 +49,24 @@ void Log(MSIHANDLE install, const std::wstring &line) {
   MsiRecordSetStringW(record.get(), 0, L"KEST: [1]");
   MsiRecordSetStringW(record.get(), 1, line.c_str());
   MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.get());
+}
+
+// The account that started the installation (UserSID, which a deferred
+// action still reads), for the record: the action itself runs as the system.
+// Empty when it cannot be named.
+std::string InstallingAccount(MSIHANDLE install) {
+  const std::wstring sid_text = Property(install, L"UserSID");
+  PSID sid = nullptr;
+  if (sid_text.empty() || !ConvertStringSidToSidW(sid_text.c_str(), &sid)) return "";
+  wchar_t name[256];
+  wchar_t domain[256];
+  DWORD name_length = 256;
+  DWORD domain_length = 256;
+  SID_NAME_USE use;
+  const BOOL named =
+      LookupAccountSidW(nullptr, sid, name, &name_length, domain, &domain_length, &use);
+  LocalFree(sid);
+  return Utf8FromWide(named ? std::wstring(domain) + L"\\" + name : sid_text);
 }
 
 // Why the package refuses a SERVER that is given, or nothing: the rule of
@@ -148,15 +168,19 @@ extern "C" UINT __stdcall CheckServerAddress(MSIHANDLE install) {
 
 // Deferred, before any file is installed, so that a failure changes nothing
 // else: stores CustomActionData (SERVER) as `vdr.exe ADDRESS` stores the same
-// text, through WriteKDB in the ANSI code page. A refused or failed store
-// fails the installation, with the reason in the log.
+// text, through WriteKDB in the ANSI code page, with its record in the event
+// log. A refused or failed store fails the installation, with the reason in
+// the log.
 extern "C" UINT __stdcall StoreServerAddress(MSIHANDLE install) {
   const std::wstring server = Property(install, L"CustomActionData");
   if (const std::optional<std::wstring> problem = ServerAddressProblem(server)) {
     Log(install, *problem);
     return ERROR_INSTALL_FAILURE;
   }
-  const LONG result = WriteKDB(ToAnsi(server));
+  const std::string address = ToAnsi(server);
+  const LONG result =
+      RecordedAddressChangeFor(InstallingAccount(install), "kest.msi", TextRequest(address),
+                               [&](AddressRequest *) { return WriteKDB(address); });
   if (result == ERROR_SUCCESS) return ERROR_SUCCESS;
   Log(install, L"Não foi possível gravar o endereço do servidor: " +
                    WideFromUtf8(RegistryFailureReason(result, RegistryIntent::kChanging)) + L".");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "address_change_record.h"
 #include "as_one_change.h"
 #include "config_key.h"
 #include "help_switch.h"
@@ -39,7 +40,8 @@ enum class Step { kCreateKey, kStoreValue };
 // Creates the key and, when it is new, stores the default in it. A new key
 // whose value could not be stored is deleted again: the next run then seeds
 // it, where it would otherwise find a key without `server` and leave it so.
-LONG CreateAndSeed(const std::string &path, Step *failed) {
+// A key made meanwhile by another program gets nothing: `*seeding` says so.
+LONG CreateAndSeed(const std::string &path, Step *failed, AddressRequest *seeding) {
   HKEY opened = nullptr;
   DWORD disposition = 0;
   const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
@@ -47,7 +49,10 @@ LONG CreateAndSeed(const std::string &path, Step *failed) {
                                        &disposition);
   if (created != ERROR_SUCCESS) return created;
   UniqueKey key(opened);
-  if (disposition != REG_CREATED_NEW_KEY) return ERROR_SUCCESS;
+  if (disposition != REG_CREATED_NEW_KEY) {
+    *seeding = AddressRequest();
+    return ERROR_SUCCESS;
+  }
   const LONG stored = SetTextValue(key.get(), kServerValueName, kDefaultServer);
   if (stored == ERROR_SUCCESS) return ERROR_SUCCESS;
   key.reset();
@@ -73,7 +78,10 @@ int SeedDefaultServer() {
   // A key made meanwhile by another program is told apart by the disposition.
   // A change that could not be kept created nothing, whatever step it reached.
   if (result == ERROR_FILE_NOT_FOUND) {
-    result = AsOneChange([&] { return CreateAndSeed(path, &failed); });
+    result = RecordedAddressChange(
+        "kest_conf", TextRequest(kDefaultServer), [&](AddressRequest *seeding) {
+          return AsOneChange([&] { return CreateAndSeed(path, &failed, seeding); });
+        });
     if (result == ERROR_SUCCESS) ReportUnconfirmedChange();
   }
   if (result == ERROR_SUCCESS) return 0;

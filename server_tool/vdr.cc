@@ -6,10 +6,10 @@
 
 #include <optional>
 
-#include "config_key.h"
 #include "administrator_hint.h"
 #include "registry_messages.h"
 #include "server_address.h"
+#include "store_server_address.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ VDR::VDR() {
   }
 }
 
-VDR::VDR(std::string address) : store_result_(WriteKDB(std::move(address))) {}
+VDR::VDR(std::string address) : store_result_(StoreServerAddress(address)) {}
 
 LONG VDR::store_result() const { return store_result_; }
 
@@ -60,7 +60,7 @@ void VDR::on_VDRConfirm_clicked() {
                 "foi gravado.");
     return;
   }
-  const LONG result = WriteKDB(address);
+  const LONG result = StoreServerAddress(address);
   if (result != ERROR_SUCCESS) {
     // The window stays, with the text, to retry or cancel.
     ShowMessage(*this, Gtk::MESSAGE_ERROR, "Não foi possível gravar o endereço do servidor.",

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "administrator_hint.h"
-#include "config_key.h"
 #include "given_arguments.h"
 #include "help_switch.h"
 #include "registry_messages.h"
 #include "server_address.h"
 #include "standard_streams.h"
+#include "store_server_address.h"
 #include "user_text.h"
 #include "vdr.h"
 
@@ -147,7 +147,7 @@ int main(int argc, char *argv[]) {
       return RefuseAddress(*refusal);
   }
   // Scripts, installers and remote shells have no display: store all the same.
-  if (storing && !display_opened) return ReportStore(WriteKDB(command.argument));
+  if (storing && !display_opened) return ReportStore(StoreServerAddress(command.argument));
   if (!display_opened) return RefuseWithoutDisplay();
 
   Gtk::Main toolkit(argc, argv);

@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "operations.h"
 #include "registry_change.h"
+#include "server_change.h"
 #include "text.h"
 #include "value_text.h"
 
@@ -211,16 +212,21 @@ int RunAdd(const Command &command, const KeyName &key) {
       EncodeData(*type, command.data, command.separator.value_or(kDefaultItemSeparator));
   if (!bytes) return Fail("dados inválidos: " + bytes.why() + ".");
 
-  // With /f there is nothing to ask, so nothing to look up first.
-  bool exists = false;
-  LONG result = command.force ? ERROR_SUCCESS : FindValue(key, command.value_name, &exists);
-  if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kChanging);
-  if (exists &&
-      !Confirm("O valor " + ShownValueName(command.value_name) + " já existe. Substituir", "/f")) {
-    return 1;
-  }
-  result = Store(key, command.value_name, *type, *bytes);
-  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
+  RecordedChange change(IsServerValue(key.subkey, command.value_name)
+                            ? AddressRequest{AddressRequest::Kind::kValue, *type, *bytes}
+                            : AddressRequest());
+  const LONG result = change.Run([&] {
+    // With /f there is nothing to ask, so nothing to look up first.
+    bool exists = false;
+    const LONG found = command.force ? ERROR_SUCCESS : FindValue(key, command.value_name, &exists);
+    if (found != ERROR_SUCCESS) return found;
+    if (exists &&
+        !Confirm("O valor " + ShownValueName(command.value_name) + " já existe. Substituir", "/f")) {
+      return change.Decline();
+    }
+    return Store(key, command.value_name, *type, *bytes);
+  });
+  return change.ExitStatus(result);
 }
 
 }  // namespace reg_tool

@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "operations.h"
 #include "registry_change.h"
+#include "server_change.h"
 
 namespace reg_tool {
 namespace {
@@ -84,6 +85,20 @@ LONG WriteCopy(const KeyName &destination, const std::vector<CopiedKey> &keys) {
   });
 }
 
+// What copying `keys` asks of the server address: the copied value that
+// lands on it, if one does.
+AddressRequest CopyRequest(const KeyName &destination, const std::vector<CopiedKey> &keys) {
+  AddressRequest request;
+  for (const CopiedKey &key : keys) {
+    for (const Value &value : key.values) {
+      if (IsServerValue(Joined(destination.subkey, key.below), value.name)) {
+        request = {AddressRequest::Kind::kValue, value.type, value.bytes};
+      }
+    }
+  }
+  return request;
+}
+
 }  // namespace
 
 int RunCopy(const Command &command, const KeyName &source, const KeyName &destination) {
@@ -102,14 +117,16 @@ int RunCopy(const Command &command, const KeyName &source, const KeyName &destin
   bool replaces = false;
   result = ReplacesAValue(destination, keys, &replaces);
   if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kReading);
-  if (replaces && !command.force &&
-      !Confirm("A chave " + destination.full_name +
-                   " já tem valores com os nomes dos copiados. Substituí-los",
-               "/f")) {
-    return 1;
-  }
-  result = WriteCopy(destination, keys);
-  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
+  RecordedChange change(CopyRequest(destination, keys));
+  return change.ExitStatus(change.Run([&] {
+    if (replaces && !command.force &&
+        !Confirm("A chave " + destination.full_name +
+                     " já tem valores com os nomes dos copiados. Substituí-los",
+                 "/f")) {
+      return change.Decline();
+    }
+    return WriteCopy(destination, keys);
+  }));
 }
 
 }  // namespace reg_tool

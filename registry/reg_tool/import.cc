@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "operations.h"
 #include "registry_change.h"
+#include "server_change.h"
 
 namespace reg_tool {
 namespace {
@@ -52,8 +53,8 @@ int RunImport(const Command &command) {
     return Fail("o arquivo " + command.file + " não pode ser importado: " + changes.why() +
                 ". Nada foi alterado.");
   }
-  const LONG result = ApplyRegFile(*changes);
-  return result == ERROR_SUCCESS ? Succeed() : FailWith(result, RegistryIntent::kChanging);
+  RecordedChange change(ImportRequest(*changes));
+  return change.ExitStatus(change.Run([&] { return ApplyRegFile(*changes); }));
 }
 
 }  // namespace reg_tool

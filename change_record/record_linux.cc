@@ -1,0 +1,89 @@
+// The record on Linux: one line through syslog(3), facility authpriv, where
+// sudo and pkexec log (the journal, /var/log/auth.log).
+#include <pwd.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "record_text.h"
+#include "text.h"
+
+namespace {
+
+// A uid that sudo or pkexec put in the environment: digits only.
+std::optional<uid_t> UidFrom(const char *variable) {
+  const char *text = std::getenv(variable);
+  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
+  errno = 0;
+  char *end = nullptr;
+  const unsigned long long uid = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || uid >= static_cast<uid_t>(-1)) return std::nullopt;
+  return static_cast<uid_t>(uid);
+}
+
+std::string Named(uid_t uid) {
+  const std::string number = "uid " + std::to_string(uid);
+  const passwd *entry = getpwuid(uid);
+  return entry != nullptr ? std::string(entry->pw_name) + " (" + number + ")" : number;
+}
+
+void Interrupt(int) {}
+
+// Sends while the log takes it: a log that does not read (a daemon that
+// hangs, its queue full) interrupts syslog's send after a moment, and the
+// record is lost rather than the program held.
+class BoundedWait {
+ public:
+  BoundedWait() {
+    struct sigaction interrupt {};
+    interrupt.sa_handler = Interrupt;  // without SA_RESTART: send returns EINTR
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGALRM, &interrupt, &previous_action_);
+    // Again and again: syslog tries once more after a failed send.
+    const itimerval every{{0, kWaitMicroseconds}, {0, kWaitMicroseconds}};
+    setitimer(ITIMER_REAL, &every, &previous_timer_);
+  }
+  ~BoundedWait() {
+    setitimer(ITIMER_REAL, &previous_timer_, nullptr);
+    sigaction(SIGALRM, &previous_action_, nullptr);
+  }
+  BoundedWait(const BoundedWait &) = delete;
+  BoundedWait &operator=(const BoundedWait &) = delete;
+
+ private:
+  static constexpr suseconds_t kWaitMicroseconds = 250000;
+  struct sigaction previous_action_ {};
+  itimerval previous_timer_{};
+};
+
+}  // namespace
+
+// Anyone may set SUDO_UID or PKEXEC_UID: they name the person only where
+// sudo or pkexec gave the run root's rights, whose real uid is then 0.
+std::string AskingUser() {
+  const uid_t real = getuid();
+  if (real == 0) {
+    if (const std::optional<uid_t> uid = UidFrom("PKEXEC_UID")) return Named(*uid) + " por pkexec";
+    if (const std::optional<uid_t> uid = UidFrom("SUDO_UID")) return Named(*uid) + " por sudo";
+  }
+  return Named(real);
+}
+
+std::string ShownValueBytes(const std::string &bytes) { return reg_tool::EscapedForTerminal(bytes); }
+
+std::string ShownText(const std::string &utf8) { return reg_tool::EscapedForTerminal(utf8); }
+
+void SendRecord(const char *program, const Record &record) {
+  const char *text = record.changed ? kAddressChangedTemplate : kAddressUnchangedTemplate;
+  const std::string line = FilledTemplate(text, record.fields);
+  const BoundedWait bounded;
+  // No LOG_CONS: without a log, the record is simply not kept.
+  openlog(program, LOG_PID, LOG_AUTHPRIV);
+  syslog(LOG_AUTHPRIV | (record.changed ? LOG_NOTICE : LOG_INFO), "%s", line.c_str());
+  closelog();
+}
