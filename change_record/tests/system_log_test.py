@@ -242,18 +242,6 @@ class Vdr(RecordTest):
         self.assert_records([unchanged("vdr", "nobody (uid 65534)", '"kept.example"',
                                        '"novo.example"', "recusado, " + DENIED)], done)
 
-    def test_control_bytes_arrive_escaped_and_long_values_bounded(self):
-        for address, shown in ((b"a\x01b\x1b[31m\x7f\xc2\x9b.example",
-                                '"a\\x01b\\x1B[31m\\x7F\\xC2\\x9B.example"'),
-                               (b"caf\xe9.example", '"caf\\xE9.example"'),
-                               (b"k" * 5000, '"' + "k" * 160 + '… (5000 bytes ao todo)"')):
-            with self.subTest(address=address[:20]):
-                self.store.set(KEPT)
-                done = self.run_program([VDR, address])
-                self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertEqual(self.store.get(), address)
-                self.assert_records([changed("vdr", ROOT, '"kept.example"', shown)])
-
     def test_nothing_stored_nothing_recorded(self):
         for args in (["--help"], ["-x"], [" "]):
             with self.subTest(args=args):
@@ -325,6 +313,19 @@ class Reg(RecordTest):
                 done = change()
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assert_records([expected], done)
+
+    def test_control_bytes_arrive_escaped_and_long_values_bounded(self):
+        for address, shown in ((b"a\x01b\x1b[31m\x7f\xc2\x9b.example",
+                                '"a\\x01b\\x1B[31m\\x7F\\xC2\\x9B.example"'),
+                               (b"caf\xe9.example", '"caf\\xE9.example"'),
+                               (b"k" * 5000, '"' + "k" * 160 + '… (5000 bytes ao todo)"')):
+            with self.subTest(address=address[:20]):
+                self.store.set(KEPT)
+                # vdr refuses such addresses; reg stores any bytes.
+                done = self.reg("add", CONFIG_KEY, "/v", "server", "/d", address, "/f")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(self.store.get(), address)
+                self.assert_records([changed("reg", ROOT, '"kept.example"', shown)])
 
     def copy_from(self, source, address):
         self.reg("add", source, "/v", "server", "/d", address, "/f")
