@@ -154,6 +154,19 @@ expect_equal "install folder: its rights, protected from the folder above's" \
   $'InstallFolderRights\tINSTALLDIR\tCreateFolder\tD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)\t' \
   "$(cat "$t/MsiLockPermissionsEx")"
 
+# Explorer's icon for vdr.exe: an icon group whose images are kest.ico's, byte for byte.
+expect_equal "vdr.exe: kest.ico's images as its icon resources" \
+  "$(python3 -c 'import struct, sys
+ico = open(sys.argv[1], "rb").read()
+print(struct.unpack_from("<H", ico, 4)[0], "images")' "$payload/lib/kest/images/kest.ico")" \
+  "$(python3 -c 'import struct, sys
+ico, exe = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+entries = [struct.unpack_from("<II", ico, 6 + 16 * i + 8) for i in range(struct.unpack_from("<H", ico, 4)[0])]
+print(sum(ico[offset:offset + size] in exe for size, offset in entries), "images")' \
+     "$payload/lib/kest/images/kest.ico" "$payload/bin/vdr.exe")"
+expect_equal "vdr.exe: one icon group" 1 \
+  "$(i686-w64-mingw32-windres -i "$payload/bin/vdr.exe" -O rc 2>/dev/null | grep -c 'RT_GROUP_ICON')"
+
 upgrade_code=$(property "$t" UpgradeCode)
 expect_equal "upgrade: every version up to this one, this one included (${version%.*}.$((${version##*.} + 1)) left out)" \
   "$(printf '%s\t0.0.0\t%s\t\t256\t\tOLDERVERSIONFOUND' "$upgrade_code" "${version%.*}.$((${version##*.} + 1))")" \
