@@ -18,16 +18,17 @@ const std::wstring &ValueName() {
   return name;
 }
 
+// The product's key, closed when it goes out of scope.
 class OpenKey {
  public:
-  LONG Open(REGSAM access) {
-    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, KeyPath().c_str(), 0, access, &key_);
-  }
   OpenKey() = default;
   OpenKey(const OpenKey &) = delete;
   OpenKey &operator=(const OpenKey &) = delete;
   ~OpenKey() {
     if (key_ != nullptr) RegCloseKey(key_);
+  }
+  LONG Open(REGSAM access) {
+    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, KeyPath().c_str(), 0, access, &key_);
   }
   HKEY get() const { return key_; }
 
@@ -57,6 +58,7 @@ bool FromHex(const std::wstring &hex, std::vector<BYTE> &bytes) {
   return true;
 }
 
+// The value's type and bytes, whatever its size.
 LONG ReadValue(HKEY key, DWORD &type, std::vector<BYTE> &bytes) {
   for (;;) {
     DWORD size = static_cast<DWORD>(bytes.size());
