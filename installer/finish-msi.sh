@@ -3,7 +3,9 @@
 # the properties that reach the part of the installation running with the
 # system's rights; the database's code page (1252, whose bytes its strings
 # already hold); the summary information's texts in that code page and its
-# Template (Intel;1046, the product's language); the File table's versions;
+# Template (Intel;1046, the product's language); HKMU's root number; the rollback
+# action's type; the File
+# table's versions and languages, and no hash of a versioned file;
 # the install folder's rights. Then signs it when a certificate is given.
 #   finish-msi.sh MSI VERSION_QUERIES [PKCS12 PASSWORD_FILE TIMESTAMP_URL]
 # VERSION_QUERIES: a file of SQL queries, one a line (payload-components.cmake).
@@ -15,6 +17,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 msibuild "$msi" -q "UPDATE Property SET Value = 'OLDERVERSIONFOUND;NEWERVERSIONFOUND;INSTALLDIR;SERVER' WHERE Property = 'SecureCustomProperties'"
+
+# wixl writes HKMU as root 4, which does not exist; HKMU is -1.
+msibuild "$msi" -q "UPDATE Registry SET Root = -1 WHERE Root = 4"
+# wixl knows no Execute="rollback" and writes such an action as immediate:
+# 3329 is a DLL's function (1), on rollback only (256), in the script (1024),
+# not impersonated (2048).
+msibuild "$msi" -q "UPDATE CustomAction SET Type = 3329 WHERE Action = 'RestoreServerAddress'"
 
 printf '\r\n\r\n1252\t_ForceCodepage\r\n' >"$work/_ForceCodepage.idt"
 msibuild "$msi" -i "$work/_ForceCodepage.idt"

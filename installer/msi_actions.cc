@@ -10,6 +10,7 @@
 #include "registry.h"  // <windows.h>
 #include "registry_messages.h"
 #include "server_address.h"
+#include "server_value_record.h"
 #include "wide_text.h"
 // After <windows.h>, which they need.
 #include <msi.h>
@@ -195,5 +196,28 @@ extern "C" UINT __stdcall RunProgram(MSIHANDLE install) {
   const DWORD status = RunHidden(install, L"\"" + program + L"\"", program);
   if (status == 0) return ERROR_SUCCESS;
   Log(install, program + L" terminou com o código " + std::to_wstring(status) + L".");
+  return ERROR_INSTALL_FAILURE;
+}
+
+// Immediate, before the script runs: the address as it is (or its absence),
+// which RestoreServerAddress gets as its CustomActionData. Unreadable, it
+// fails the installation before anything changes: without it a failure could
+// not put the address back.
+extern "C" UINT __stdcall RecordServerAddress(MSIHANDLE install) {
+  std::wstring record;
+  const LONG result = RecordServerValue(record);
+  if (result == ERROR_SUCCESS) return MsiSetPropertyW(install, L"RestoreServerAddress", record.c_str());
+  Log(install, L"Não foi possível ler o endereço do servidor: " +
+                   WideFromUtf8(RegistryFailureReason(result, RegistryIntent::kReading)) + L".");
+  return ERROR_INSTALL_FAILURE;
+}
+
+// Rollback, scheduled before the store and the seeder: when the installation
+// fails after either, puts back what RecordServerAddress found.
+extern "C" UINT __stdcall RestoreServerAddress(MSIHANDLE install) {
+  const LONG result = RestoreServerValue(Property(install, L"CustomActionData"));
+  if (result == ERROR_SUCCESS) return ERROR_SUCCESS;
+  Log(install, L"Não foi possível restaurar o endereço do servidor: " +
+                   WideFromUtf8(RegistryFailureReason(result, RegistryIntent::kChanging)) + L".");
   return ERROR_INSTALL_FAILURE;
 }

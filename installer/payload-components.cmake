@@ -12,9 +12,11 @@
 # (a path relative to where wixl runs); REQUIRED: paths the product's source
 # names, which the tree must hold; NAMESPACE: the UUID from which the folders'
 # component GUIDs derive, stable from one build to the next; VERSIONS: where
-# to write, one a line, the queries that give the File table the version of
-# every file that has one (wixl leaves it empty, so that Windows Installer
-# would take every program and DLL for unversioned data).
+# to write, one a line, the queries that give the File table the version and
+# language of every file that has a version (wixl leaves them empty, so that
+# Windows Installer would take every program and DLL for unversioned data),
+# and take such a file out of MsiFileHash (a versioned file is compared by
+# its version, never by a hash).
 cmake_minimum_required(VERSION 3.25)
 
 function(xml_escape text out)
@@ -44,11 +46,14 @@ function(msi_id prefix path out)
 endfunction()
 
 # The file version of a PE file's version resource as
-# major.minor.build.revision; empty for a file without one. The resource
-# starts with its key "VS_VERSION_INFO" in UTF-16, then, aligned to 4 bytes,
-# VS_FIXEDFILEINFO with its signature 0xFEEF04BD.
-function(pe_file_version path out)
+# major.minor.build.revision, and the language its first translation names
+# (0, language neutral, without one); empty for a file without a version. The
+# resource starts with its key "VS_VERSION_INFO" in UTF-16, then, aligned to
+# 4 bytes, VS_FIXEDFILEINFO with its signature 0xFEEF04BD; further on, the
+# key "Translation", then, aligned to 4 bytes, the language and code page.
+function(pe_file_version path out language_out)
   set(${out} "" PARENT_SCOPE)
+  set(${language_out} "" PARENT_SCOPE)
   file(READ "${path}" magic LIMIT 2 HEX)
   if(NOT magic STREQUAL "4d5a")
     return()
@@ -77,6 +82,21 @@ function(pe_file_version path out)
   endforeach()
   list(JOIN parts "." version)
   set(${out} ${version} PARENT_SCOPE)
+
+  string(SUBSTRING "${hex}" ${at} -1 rest)
+  string(FIND "${rest}" "5400720061006e0073006c006100740069006f006e000000" translation)
+  set(language 0)
+  if(translation GREATER_EQUAL 0)
+    # A byte is two digits; the value starts at the next multiple of 4 bytes
+    # of the file (the resource is aligned so).
+    math(EXPR value_byte "((${at} + ${translation} + 48) / 2 + 3) / 4 * 4")
+    math(EXPR value_digit "${value_byte} * 2")
+    string(SUBSTRING "${hex}" ${value_digit} 4 word)
+    string(SUBSTRING "${word}" 2 2 high)
+    string(SUBSTRING "${word}" 0 2 low)
+    math(EXPR language "0x${high}${low}")
+  endif()
+  set(${language_out} ${language} PARENT_SCOPE)
 endfunction()
 
 function(folder_id folder out)  # "." is INSTALLDIR itself
@@ -153,9 +173,11 @@ foreach(file IN LISTS files)
   parent_folder("${file}" folder)
   folder_id("${folder}" parent_id)
   msi_id(file "${file}" file_id)
-  pe_file_version("${PAYLOAD}/${file}" version)
+  pe_file_version("${PAYLOAD}/${file}" version language)
   if(version)
-    string(APPEND version_queries "UPDATE File SET Version = '${version}' WHERE File = '${file_id}'\n")
+    string(APPEND version_queries
+      "UPDATE File SET Version = '${version}', Language = '${language}' WHERE File = '${file_id}'\n"
+      "DELETE FROM MsiFileHash WHERE File_ = '${file_id}'\n")
   endif()
   msi_id(component "${file}" component_id)
   xml_escape("$(var.${SOURCE_VARIABLE})/${file}" source)

@@ -16,10 +16,10 @@ gtkmm_programs=" $* "
 system_dlls='^(KERNEL32|ADVAPI32|USER32|msvcrt|msi|VERSION)\.dll$'
 
 # Wine prefixes (drive_c) hold Wine's programs, CMakeFiles the compiler's
-# probes, and the MSI's install tree stripped copies that check-installed.sh
-# checks as installed.
+# probes, and the MSI's install trees (the build's, and the tests' next build
+# of it) stripped copies that check-installed.sh checks as installed.
 mapfile -t programs < <(find "$folder" \( -name drive_c -o -name CMakeFiles \
-  -o -path "$folder/installer/payload" \) -prune -o -name '*.exe' -print | sort)
+  -o -path "$folder/installer/payload*" \) -prune -o -name '*.exe' -print | sort)
 if [ ${#programs[@]} -eq 0 ]; then
   fail "programs built below $folder" "no .exe found"
 fi

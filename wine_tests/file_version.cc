@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
   wchar_t block[64];
   swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);
   PrintLine("language=" + ToUtf8(block + 16).substr(0, 8));
-  for (const wchar_t *name : {L"CompanyName", L"FileDescription", L"FileVersion",
+  for (const wchar_t *name : {L"CompanyName", L"FileDescription", L"FileVersion", L"LegalCopyright",
                               L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
     wchar_t *text = nullptr;
     if (VerQueryValueW(data.data(), (std::wstring(block) + name).c_str(),

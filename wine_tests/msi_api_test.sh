@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# msi_api_test.sh TEMPLATE MSI SITE_MSI SITE_SERVER PAYLOAD MSI_QUERY FILE_VERSION VERSION:
+# msi_api_test.sh TEMPLATE MSI SITE_MSI SITE_SERVER PAYLOAD MSI_QUERY FILE_VERSION VERSION COPYRIGHT:
 # KEST's MSI as Windows Installer's own API reads it (msi_query.exe, under
 # Wine), in a fresh 32-bit prefix of its own: the database's code page 1252;
 # the summary information in the code page it declares, its Template
 # Intel;1046; the Portuguese texts of the tables and a site's non-ASCII
 # address read back as written; the File table's version of every file, as
 # Windows reads the file's version resource (file_version.exe); the version
-# resources of vdr.exe and kest_conf.exe.
+# resources of vdr.exe and kest_conf.exe, with their build number and
+# copyright.
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/wine-prefix.sh"
 source "$here/checks.sh"
 template=$1 msi=$2 site_msi=$3 site_server=$4 payload=$5 msi_query=$6 file_version=$7
-version=$8
+version=$8 copyright=$9
 
 wine_enter_prefix "$template"
 # Else Wine reads its own zlib1.dll's version for ours, which has none.
@@ -60,14 +61,17 @@ else
   fail "File table: the versioned files" "only $versioned"
 fi
 
-# The programs' own version resources.
+# The programs' own version resources, their fourth field the build number.
 for program in vdr.exe:'Define o endereço do servidor KEST' \
   kest_conf.exe:'Grava o endereço padrão do servidor KEST'; do
   name=${program%%:*}
-  expect_equal "$name: version resource" "$(printf '%s\n' "version=$version.0" language=041604b0 \
-    CompanyName=vandrel "FileDescription=${program#*:}" "FileVersion=$version" \
-    "OriginalFilename=$name" ProductName=KEST "ProductVersion=$version")" \
-    "$(wine_output wine_run "$file_version" "$(wine_path "$payload/bin/$name")" | tr -d '\r')"
+  resource=$(wine_output wine_run "$file_version" "$(wine_path "$payload/bin/$name")" | tr -d '\r')
+  build=$(sed -n "s/^version=$version\.\([1-9][0-9]*\)$/\1/p" <<<"$resource")
+  expect_equal "$name: version resource, build number ${build:-none}" \
+    "$(printf '%s\n' "version=$version.${build:-N}" language=041604b0 \
+    CompanyName=vandrel "FileDescription=${program#*:}" "FileVersion=$version.${build:-N}" \
+    "LegalCopyright=$copyright" "OriginalFilename=$name" ProductName=KEST \
+    "ProductVersion=$version")" "$resource"
 done
 
 finish_checks

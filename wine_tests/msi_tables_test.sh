@@ -77,22 +77,23 @@ expect_equal "folders: each removed on uninstall once empty" \
   "$(awk -F'\t' '{ print $4 "\t" $5 }' "$t/RemoveFile" | sort)"
 
 expect_equal "shortcut: Servidor KEST in the Start menu, vdr.exe, working folder bin" \
-  $'ServerToolShortcut\tProgramMenuFolder\tServidor KEST\tStartMenuShortcut\t[#file_bin_vdr_exe]' \
+  $'ServerToolShortcut\tProgramMenuFolder\tServidor KEST\tStartMenuShortcut\t[dir_bin]vdr.exe' \
   "$(row Shortcut ServerToolShortcut | cut -f1-5)"
 expect_equal "shortcut: working folder" dir_bin "$(row Shortcut ServerToolShortcut | cut -f12)"
 expect_equal "shortcut: bin is INSTALLDIR\\bin" $'dir_bin\tINSTALLDIR\tbin' "$(row Directory dir_bin)"
 
-expect_equal "shortcut: its component's key path, a value of the package's own in HKLM" \
-  $'2\tSOFTWARE\\vandrel\\kest\tStartMenuShortcut\t#1\tStartMenuShortcut' \
+expect_equal "shortcut: its component's key path, a value of the package's own in HKMU" \
+  $'-1\tSOFTWARE\\vandrel\\kest\tStartMenuShortcut\t#1\tStartMenuShortcut' \
   "$(awk -F'\t' -v key="$(row Component StartMenuShortcut | cut -f6)" '$1 == key' "$t/Registry" |
      cut -f2-6)"
 
 # 3073: a function of a DLL in the Binary table (1), deferred (1024), not
-# impersonated (2048), its result checked (no 64). 51: a property set, here
-# the deferred action's CustomActionData: the program, a tab, the argument.
+# impersonated (2048), its result checked (no 64); 3329 the same on rollback
+# only (256). 51: a property set, here the deferred action's CustomActionData.
+# The immediate ones run as the installing user (no 2048).
 expect_equal "custom actions: the package's DLL" KestActions "$(cut -f1 "$t/Binary")"
 expect_equal "custom action: the address checked, at once" \
-  $'CheckServerAddress\t2049\tKestActions\tCheckServerAddress' \
+  $'CheckServerAddress\t1\tKestActions\tCheckServerAddress' \
   "$(row CustomAction CheckServerAddress | cut -f1-4)"
 expect_equal "custom action: SERVER stored, deferred, as the system" \
   $'StoreServerAddress\t3073\tKestActions\tStoreServerAddress' \
@@ -100,15 +101,22 @@ expect_equal "custom action: SERVER stored, deferred, as the system" \
 expect_equal "custom action: the seeder run, deferred, as the system" \
   $'SeedServerAddress\t3073\tKestActions\tRunProgram' "$(row CustomAction SeedServerAddress | cut -f1-4)"
 expect_equal "custom action: the seeder, no arguments" \
-  $'SeedServerAddressCommand\t2099\tSeedServerAddress\t[#file_bin_kest_conf_exe]' \
+  $'SeedServerAddressCommand\t51\tSeedServerAddress\t[#file_bin_kest_conf_exe]' \
   "$(row CustomAction SeedServerAddressCommand | cut -f1-4)"
 expect_equal "custom action: SERVER, as it is" \
-  $'StoreServerAddressCommand\t2099\tStoreServerAddress\t[SERVER]' \
+  $'StoreServerAddressCommand\t51\tStoreServerAddress\t[SERVER]' \
   "$(row CustomAction StoreServerAddressCommand | cut -f1-4)"
 expect_equal "custom action: ARPINSTALLLOCATION is INSTALLDIR" \
-  $'SetInstallLocation\t2099\tARPINSTALLLOCATION\t[INSTALLDIR]' \
+  $'SetInstallLocation\t51\tARPINSTALLLOCATION\t[INSTALLDIR]' \
   "$(row CustomAction SetInstallLocation | cut -f1-4)"
-for action in SeedServerAddressCommand SeedServerAddress SetInstallLocation; do
+expect_equal "custom action: the address as it is, recorded at once" \
+  $'RecordServerAddress\t1\tKestActions\tRecordServerAddress' \
+  "$(row CustomAction RecordServerAddress | cut -f1-4)"
+expect_equal "custom action: the address put back, on rollback only, as the system" \
+  $'RestoreServerAddress\t3329\tKestActions\tRestoreServerAddress' \
+  "$(row CustomAction RestoreServerAddress | cut -f1-4)"
+for action in SeedServerAddressCommand SeedServerAddress SetInstallLocation RecordServerAddress \
+  RestoreServerAddress; do
   expect_equal "sequence: $action only when installing" \
     "$action"$'\tNOT REMOVE' "$(row InstallExecuteSequence $action | cut -f1-2)"
 done
@@ -116,10 +124,11 @@ for action in StoreServerAddressCommand StoreServerAddress; do
   expect_equal "sequence: $action only when installing with SERVER" \
     "$action"$'\tSERVER AND NOT REMOVE' "$(row InstallExecuteSequence $action | cut -f1-2)"
 done
-expect_order "sequence: the commands once the files' paths are known" \
-  CostFinalize SetInstallLocation StoreServerAddressCommand SeedServerAddressCommand InstallValidate
+expect_order "sequence: the commands once the files' paths are known, the address recorded" \
+  CostFinalize SetInstallLocation StoreServerAddressCommand SeedServerAddressCommand \
+  RecordServerAddress InstallValidate
 expect_order "sequence: SERVER stored before any file, the seeder after the files and the registry" \
-  InstallInitialize StoreServerAddress InstallExecute ProcessComponents RemoveFiles InstallFiles \
+  InstallInitialize RestoreServerAddress StoreServerAddress InstallExecute ProcessComponents RemoveFiles InstallFiles \
   CreateShortcuts WriteRegistryValues SeedServerAddress InstallFinalize
 expect_order "sequence: older versions removed once this one is in place, before it registers" \
   SeedServerAddress InstallExecuteAgain RemoveExistingProducts RegisterProduct PublishProduct \
@@ -145,6 +154,19 @@ expect_equal "install folder: its rights, protected from the folder above's" \
   $'InstallFolderRights\tINSTALLDIR\tCreateFolder\tD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)\t' \
   "$(cat "$t/MsiLockPermissionsEx")"
 
+# Explorer's icon for vdr.exe: an icon group whose images are kest.ico's, byte for byte.
+expect_equal "vdr.exe: kest.ico's images as its icon resources" \
+  "$(python3 -c 'import struct, sys
+ico = open(sys.argv[1], "rb").read()
+print(struct.unpack_from("<H", ico, 4)[0], "images")' "$payload/lib/kest/images/kest.ico")" \
+  "$(python3 -c 'import struct, sys
+ico, exe = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+entries = [struct.unpack_from("<II", ico, 6 + 16 * i + 8) for i in range(struct.unpack_from("<H", ico, 4)[0])]
+print(sum(ico[offset:offset + size] in exe for size, offset in entries), "images")' \
+     "$payload/lib/kest/images/kest.ico" "$payload/bin/vdr.exe")"
+expect_equal "vdr.exe: one icon group" 1 \
+  "$(i686-w64-mingw32-windres -i "$payload/bin/vdr.exe" -O rc 2>/dev/null | grep -c 'RT_GROUP_ICON')"
+
 upgrade_code=$(property "$t" UpgradeCode)
 expect_equal "upgrade: every version up to this one, this one included (${version%.*}.$((${version##*.} + 1)) left out)" \
   "$(printf '%s\t0.0.0\t%s\t\t256\t\tOLDERVERSIONFOUND' "$upgrade_code" "${version%.*}.$((${version##*.} + 1))")" \
@@ -158,6 +180,16 @@ expect_equal "SERVER and INSTALLDIR reach the installation's system part" \
   "OLDERVERSIONFOUND;NEWERVERSIONFOUND;INSTALLDIR;SERVER" "$(property "$t" SecureCustomProperties)"
 expect_equal "version" "$version" "$(property "$t" ProductVersion)"
 expect_equal "no SERVER of its own" "" "$(property "$t" SERVER)"
+expect_equal "Add/Remove Programs: the comments, and no links by default" \
+  "$(printf '%s\n' 'ARPCOMMENTS=Define o endereço do servidor KEST usado pelos programas do KEST.' \
+     ARPHELPLINK= ARPURLINFOABOUT=)" \
+  "$(for name in ARPCOMMENTS ARPHELPLINK ARPURLINFOABOUT; do
+       echo "$name=$(property "$t" $name)"
+     done)"
+sections=$(i686-w64-mingw32-objdump -h "$scratch/kest.streams/Binary/Binary.KestActions" 2>&1 ||
+  echo "no DLL")
+expect_equal "custom actions' DLL: stripped, no debug sections" "" \
+  "$(grep -oE '\.debug_[a-z]+|no DLL|not recognized' <<<"$sections" | sort -u)"
 
 expect_equal "site package: its SERVER" "$site_server" "$(property "$scratch/site" SERVER)"
 expect_equal "newer package: its version" "$newer_version" "$(property "$scratch/newer" ProductVersion)"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# signing_test.sh MSI PAYLOAD: the optional signing step (installer/sign.sh,
-# which the build runs with -DKEST_SIGN_PKCS12=…) with a throw-away
-# certificate made here: vdr.exe, kest_conf.exe and the MSI, copies of the
-# build's, each verify with `osslsigncode verify` against that certificate;
+# signing_test.sh MSI PAYLOAD ACTIONS_DLL: the optional signing steps
+# (installer/sign-payload.sh and sign.sh, which the build runs with
+# -DKEST_SIGN_PKCS12=…) with a throw-away certificate made here: vdr.exe,
+# kest_conf.exe, two of the toolkit's DLLs (KEST_SIGN_TOOLKIT_DLLS), the
+# custom actions' DLL as the MSI carries it (stripped) and the MSI, copies of
+# the build's, each verify with `osslsigncode verify` against that certificate;
 # the unsigned ones do not, nor a signed file changed afterwards; the signed
 # MSI's tables are unchanged. No Wine.
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/checks.sh"
-msi=$1 payload=$2
+msi=$1 payload=$2 actions=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kest-signing.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -27,15 +29,19 @@ verifies() {  # file: yes or no
   fi
 }
 
-files=(vdr.exe kest_conf.exe kest.msi)
-cp "$payload/bin/vdr.exe" "$payload/bin/kest_conf.exe" "$scratch/"
-cp "$msi" "$scratch/kest.msi"
+files=(bin/vdr.exe bin/kest_conf.exe bin/zlib1.dll bin/libintl-8.dll kest_msi_actions.dll kest.msi)
+mkdir "$scratch/bin"
+cp "$payload/bin/vdr.exe" "$payload/bin/kest_conf.exe" "$payload/bin/zlib1.dll" \
+  "$payload/bin/libintl-8.dll" "$scratch/bin/"
+cp "$actions" "$msi" "$scratch/"
+mv "$scratch/$(basename "$msi")" "$scratch/kest.msi"
 for file in "${files[@]}"; do
   expect_equal "$file unsigned: does not verify" no "$(verifies "$scratch/$file")"
 done
 
+bash "$here/../installer/sign-payload.sh" "$scratch/signer.p12" "$scratch/password" - "$scratch" yes
 bash "$here/../installer/sign.sh" "$scratch/signer.p12" "$scratch/password" - \
-  "${files[@]/#/$scratch/}"
+  "$scratch/kest_msi_actions.dll" "$scratch/kest.msi"
 for file in "${files[@]}"; do
   expect_equal "$file signed: verifies" yes "$(verifies "$scratch/$file")"
   if grep -q 'CN=KEST teste' "$scratch/verify"; then

@@ -69,10 +69,36 @@ wine_start() {
   wine_run cmd /c exit </dev/null >/dev/null 2>&1
 }
 
-# Stops the wineserver, which writes the registry files on its way out.
+# Stops the wineserver, which writes the registry files on its way out, and
+# waits until no Wine process of the prefix is left: one that Wine was still
+# starting as its server stopped (a service that wine_start set going, under
+# load) starts a server of its own again and goes on writing in the prefix,
+# which an rm -rf then fails to remove ("Directory not empty"). One such
+# process may also hang without a server: after a few rounds the
+# prefix's last processes are killed.
 wine_stop() {
-  wine_server -k 2>/dev/null || true
-  wine_server -w
+  local round left
+  for round in 1 2 3 4 5 6; do
+    wine_server -k 2>/dev/null || true
+    wine_server -w
+    left=$(wine_prefix_processes)
+    [ -n "$left" ] || return 0
+    ((round < 4)) || kill -KILL $left 2>/dev/null || true
+    sleep 0.25
+  done
+  echo "Wine's processes left in $WINEPREFIX: $left" >&2
+  return 1
+}
+
+# The ids of the running Wine processes (their program under Wine's folder)
+# whose environment names this prefix.
+wine_prefix_processes() {
+  local environ exe
+  for environ in $(env -u WINEPREFIX grep -lzsxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ); do
+    exe=$(readlink "${environ%/environ}/exe" 2>/dev/null) || continue
+    [[ $exe == */wine* ]] && basename "${environ%/environ}"
+  done
+  return 0
 }
 
 # From here on the shell works in a prefix of its own in a temporary folder,
