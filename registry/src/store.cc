@@ -73,7 +73,7 @@ Result Store::Begin(bool write) {
     if (result != ERROR_SUCCESS) return result;
   }
   if (open_levels_ > 0) {
-    if (connection_.damaged()) return ERROR_BADDB;
+    if (connection_.damaged()) return connection_.damage();
     const Result result = Run("SAVEPOINT level");
     if (result == ERROR_SUCCESS) {
       ++open_levels_;
@@ -108,10 +108,11 @@ Result Store::Commit() {
     return ERROR_SUCCESS;
   }
   open_levels_ = 0;
-  if (write_ == nullptr) return connection_.damaged() ? ERROR_BADDB : ERROR_SUCCESS;
+  if (write_ == nullptr) return connection_.damage();
   if (connection_.damaged()) {
+    const Result damage = connection_.damage();
     DiscardWrite();
-    return ERROR_BADDB;
+    return damage;
   }
   return CommitWrite();
 }
