@@ -22,7 +22,7 @@ enum class UsesStore { kYes, kNo };
 
 // How often a call is made again when the version it read was replaced
 // under it: each time another writer published meanwhile.
-constexpr int kReadAttempts = 3;
+constexpr int kReadAttempts = 10;
 
 // Runs one API call under the process's lock; nothing is thrown past it.
 template <typename Call>

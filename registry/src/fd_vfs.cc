@@ -91,9 +91,14 @@ int Truncate(sqlite3_file *file, sqlite3_int64 size) {
 // The writer syncs the whole file itself, once, before it becomes the store.
 int Sync(sqlite3_file *, int) { return SQLITE_OK; }
 
+// Cut shorter than when the connection took it: as for a read (ShortRead).
 int FileSize(sqlite3_file *file, sqlite3_int64 *size) {
   struct stat info;
   if (fstat(AsFdFile(file)->fd, &info) != 0) return Failed(SQLITE_IOERR_FSTAT);
+  if (info.st_size < AsFdFile(file)->size_taken) {
+    errno = ESTALE;
+    return Failed(SQLITE_IOERR_FSTAT);
+  }
   *size = info.st_size;
   return SQLITE_OK;
 }

@@ -42,16 +42,20 @@ LONG ApplyAsOneChange(const std::function<LONG()> &change) {
     OpenKeys &keys = OpenKeys::Instance();
     std::lock_guard lock(keys.mutex());
     Answer(ERROR_SUCCESS);
-    OpenKey root;
-    const Result resolved = keys.Resolve(HKEY_LOCAL_MACHINE, &root);
-    if (resolved != ERROR_SUCCESS) return Answer(resolved);
-    // Kept alive until the transaction ends, whatever the calls inside do.
-    const std::shared_ptr<Store> store = root.store;
-    if (!store->writable()) return change();  // nothing it does can change the store
-    ChangeScope whole(*store);
-    if (whole.result() != ERROR_SUCCESS) return Answer(whole.result());
-    const LONG result = change();
-    return result == ERROR_SUCCESS ? Answer(whole.Keep()) : result;
+    for (int attempt = 1;; ++attempt) {
+      OpenKey root;
+      const Result resolved = keys.Resolve(HKEY_LOCAL_MACHINE, &root);
+      if (resolved.replaced_under_read() && attempt < kReadAttempts) continue;
+      if (resolved != ERROR_SUCCESS) return Answer(resolved);
+      // Kept alive until the transaction ends, whatever the calls inside do.
+      const std::shared_ptr<Store> store = root.store;
+      if (!store->writable()) return change();  // nothing it does can change the store
+      ChangeScope whole(*store);
+      if (whole.result().replaced_under_read() && attempt < kReadAttempts) continue;
+      if (whole.result() != ERROR_SUCCESS) return Answer(whole.result());
+      const LONG result = change();
+      return result == ERROR_SUCCESS ? Answer(whole.Keep()) : result;
+    }
   } catch (const std::bad_alloc &) {
     return Answer(ERROR_NOT_ENOUGH_MEMORY);
   } catch (...) {

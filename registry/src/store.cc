@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "query.h"
 #include "registry_store.h"
 
 namespace winreg {
@@ -37,6 +38,7 @@ void Store::Abandon() {
   if (write_ != nullptr) write_->Abandon();
   write_.reset();
   open_levels_ = 0;
+  changes_at_level_.clear();
   health_ = ERROR_INVALID_HANDLE;
 }
 
@@ -71,9 +73,12 @@ Result Store::Begin(bool write) {
     if (result != ERROR_SUCCESS) return result;
   }
   if (open_levels_ > 0) {
-    if (connection_.damaged()) return ERROR_BADDB;
-    const Result result = connection_.Exec("SAVEPOINT level");
-    if (result == ERROR_SUCCESS) ++open_levels_;
+    if (connection_.damaged()) return connection_.damage();
+    const Result result = Run("SAVEPOINT level");
+    if (result == ERROR_SUCCESS) {
+      ++open_levels_;
+      changes_at_level_.push_back(connection_.total_changes());
+    }
     return result;
   }
   const Result health_now = health();
@@ -87,30 +92,39 @@ Result Store::Begin(bool write) {
   return result;
 }
 
+// Statements of the transactions themselves, prepared once.
+Result Store::Run(const char *sql) { return Query(connection_, sql).Run(); }
+
 Result Store::Commit() {
   if (open_levels_ > 1) {
-    const Result result = connection_.Exec("RELEASE level");
+    const Result result = Run("RELEASE level");
     if (result != ERROR_SUCCESS) {
       Rollback();
       return result;
     }
     --open_levels_;
+    changes_at_level_.pop_back();
     if (write_ != nullptr) ++changes_made_;
     return ERROR_SUCCESS;
   }
   open_levels_ = 0;
-  if (write_ == nullptr) return connection_.damaged() ? ERROR_BADDB : ERROR_SUCCESS;
+  if (write_ == nullptr) return connection_.damage();
   if (connection_.damaged()) {
+    const Result damage = connection_.damage();
     DiscardWrite();
-    return ERROR_BADDB;
+    return damage;
   }
   return CommitWrite();
 }
 
 void Store::Rollback() {
   if (open_levels_ > 1) {
-    connection_.Exec("ROLLBACK TO level; RELEASE level");
+    // Nothing to undo is released: SQLite reads its schema again after every
+    // rollback to a savepoint, which would cost each call of a long change.
+    if (connection_.total_changes() != changes_at_level_.back()) Run("ROLLBACK TO level");
+    Run("RELEASE level");
     --open_levels_;
+    changes_at_level_.pop_back();
     if (write_ != nullptr) ++changes_made_;
     return;
   }

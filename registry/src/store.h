@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "registry.h"
 #include "statement_source.h"
@@ -95,6 +96,7 @@ class Store final : public StatementSource {
   Result BeginPendingChange();
   Result CommitWrite();
   void DiscardWrite();
+  Result Run(const char *sql);
 
   std::string folder_;
   pid_t owner_;
@@ -104,7 +106,9 @@ class Store final : public StatementSource {
   StoreConnection connection_;
   std::unique_ptr<WriteLoan> write_;  // while a write is open
   uint64_t changes_made_ = 0;         // writes ended, and savepoints of writes
-  int open_levels_ = 0;                  // transactions begun and not yet ended
+  int open_levels_ = 0;               // transactions begun and not yet ended
+  // The connection's count of changes when each savepoint inside was set.
+  std::vector<sqlite3_int64> changes_at_level_;
   bool change_pending_ = false;          // a change whose transaction waits for its first write
 };
 

@@ -99,9 +99,17 @@ Result StoreConnection::OpenCurrent() {
   }
   // A process that may write reads through the connection it will write with.
   result = OpenOnFd(file, !writable_);
-  if (result != ERROR_SUCCESS) return result;
-  shown_ = IdentityOf(info);
-  return Verify(file, /*writer=*/false);
+  if (result == ERROR_SUCCESS) {
+    shown_ = IdentityOf(info);
+    result = Verify(file, /*writer=*/false);
+  }
+  // Replaced and cut short while it was opened: what it showed was nothing.
+  struct stat now;
+  if (fstat(file.get(), &now) == 0 && now.st_size < info.st_size) {
+    shown_ = {};
+    return Result::ReplacedUnderRead();
+  }
+  return result;
 }
 
 // Another writer holds the lock: this one lets go of the version it read,

@@ -4,16 +4,18 @@
 //
 // Invariants:
 // - A file that has the store's name never changes (StoreWriter): a
-//   connection on it reads its version consistently for as long as it is
-//   held. A reader takes no lock, writes no journal and makes no temporary
+//   connection on it reads its version consistently until a writer replaces
+//   it and, the change durable, cuts it short; a read then fails (ESTALE)
+//   rather than see zeros, and the API's boundary makes the call again on
+//   the new version. A reader takes no lock, writes no journal and makes no temporary
 //   file (sorts stay in memory): a user who may not write the folder reads
 //   every key.
 // - SQLite reads only descriptors opened here, after every folder from `/`
 //   and the file itself passed their checks (fd_vfs.h).
 // - No store file yet, or an empty one: an empty HKEY_LOCAL_MACHINE, in
 //   memory. Reading creates nothing.
-// - Once SQLite found damage, this reader says so (health()) for the rest of
-//   its life.
+// - Once SQLite found damage, this connection keeps it (damage(), which the
+//   store's health() tells) for the rest of its life.
 //
 // Steps of Follow, at the start of each outermost transaction: one lstat(2)
 // of the store's name; when another file has it (or none did before): check

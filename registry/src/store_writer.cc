@@ -195,7 +195,7 @@ Result StoreWriter::Publish() {
   struct stat info;
   if (fstat(next_.get(), &info) == 0) WriteRecord(lock_, info, sum);
   const Result result = SyncFolderAfterRename();
-  if (kept) DropReplaced();
+  if (kept) DropReplaced(/*durable=*/!result.problem());
   return result;
 }
 
@@ -204,8 +204,13 @@ Result StoreWriter::Publish() {
 // a few such versions fill a small file system. Cut short, the replaced
 // version holds no block, whoever holds it; our own readers then read its
 // end as a failure (fd_vfs.h) and make their call again on the store.
-void StoreWriter::DropReplaced() {
-  Fd replaced(openat(folder_.get(), kReplacedName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+// Not before the rename is durable: after a power cut the store's name could
+// still lead to the replaced version.
+void StoreWriter::DropReplaced(bool durable) {
+  Fd replaced;
+  if (durable) {
+    replaced = Fd(openat(folder_.get(), kReplacedName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  }
   unlinkat(folder_.get(), kReplacedName, 0);
   struct stat info;
   if (replaced.is_open() && fstat(replaced.get(), &info) == 0 &&

@@ -89,7 +89,7 @@ class StoreWriter {
   Result OpenCurrent();
   Result CreateNext();
   Result SyncFolderAfterRename();
-  void DropReplaced();
+  void DropReplaced(bool durable);
   std::string PathOf(const char *name) const { return folder_path_ + "/" + name; }
 
   std::string folder_path_;

@@ -3,6 +3,7 @@
 // saying that it may not survive a power cut; an interrupted sync is tried
 // again. This program's own fsync() stands in for a failing disk.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,12 @@ class FolderSyncAfterTheRename : public testing::TestWithParam<FailingSync> {};
 TEST_P(FolderSyncAfterTheRename, IsRetriedAndTheChangeIsReportedAsMade) {
   TempStore store;
   ASSERT_EQ(test_support::StoreValue(kKey, "server", REG_SZ, std::string("one", 4)), ERROR_SUCCESS);
+  // The version the change replaces: cut short only once the change is durable,
+  // since after a power cut the store's name may still lead to it.
+  const int replaced = open(store.file().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(replaced, 0);
+  struct stat before;
+  ASSERT_EQ(fstat(replaced, &before), 0);
   folder_syncs_failed = 0;
   folder_syncs_to_fail = GetParam().failures;
   folder_sync_error = GetParam().error;
@@ -63,6 +70,10 @@ TEST_P(FolderSyncAfterTheRename, IsRetriedAndTheChangeIsReportedAsMade) {
   const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
   folder_syncs_to_fail = 0;
 
+  struct stat after;
+  ASSERT_EQ(fstat(replaced, &after), 0);
+  close(replaced);
+  EXPECT_EQ(after.st_size, GetParam().durable ? 0 : before.st_size) << "the replaced version";
   EXPECT_EQ(result, ERROR_SUCCESS);
   EXPECT_GE(folder_syncs_failed, 1);
   if (GetParam().durable) {
