@@ -15,9 +15,6 @@ namespace {
 
 constexpr auto kLockWait = std::chrono::seconds(10);
 constexpr auto kLongestPause = std::chrono::milliseconds(10);
-// An interrupted folder sync after the rename is tried again this often: the
-// change is visible already, and can no longer be taken back.
-constexpr int kFolderSyncAttempts = 3;
 constexpr size_t kRecordSize = 128;  // always written whole, so never truncated
 
 // The store file a writer made last, as it stood when it became the store:
@@ -194,10 +191,7 @@ LONG StoreWriter::Publish() {
 // Linux reports a failed write-back once, to one caller, and may have
 // dropped what it could not write.
 LONG StoreWriter::SyncFolderAfterRename() {
-  for (int attempt = 0; attempt < kFolderSyncAttempts; ++attempt) {
-    if (fsync(folder_.get()) == 0) return ERROR_SUCCESS;
-    if (errno != EINTR) break;
-  }
+  if (safe_path::SyncFolder(folder_.get()) == 0) return ERROR_SUCCESS;
   Refuse(ERROR_SUCCESS, PathOf(kStoreName), StoreProblemReason::kNotDurable);
   return ERROR_SUCCESS;
 }
