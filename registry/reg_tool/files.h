@@ -1,7 +1,8 @@
 // The files export writes and import reads, safe for root to handle in a
 // folder other users can write: a link, device or pipe planted at the name
-// is refused, never followed or written into; a link of another user on the
-// way to it is not followed either.
+// is refused, never followed or written into; a link on the way to it that
+// another user could have put there is not followed either (safe_path's
+// rule), and no other user's lease makes reg wait.
 #ifndef REG_TOOL_FILES_H
 #define REG_TOOL_FILES_H
 
