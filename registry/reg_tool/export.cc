@@ -1,7 +1,5 @@
 // reg export: the key and every key below it into a .reg file, written whole
 // or not at all.
-#include <cstdio>
-
 #include "confirm.h"
 #include "export_reg_file.h"
 #include "files.h"
@@ -44,10 +42,9 @@ int RunExport(const Command &command, const KeyName &key) {
     return Fail(failure->why + "; nada foi exportado.");
   }
   if (!unconfirmed.empty()) {
-    std::fprintf(stderr,
-                 "AVISO: o arquivo %s foi gravado, mas o sistema não confirmou a gravação em "
-                 "disco (%s); ele pode se perder em uma queda de energia.\n",
-                 command.file.c_str(), unconfirmed.c_str());
+    Warn("o arquivo " + command.file +
+         " foi gravado, mas o sistema não confirmou a gravação em disco (" + unconfirmed +
+         "); ele pode se perder em uma queda de energia.");
   }
   return Succeed();
 }
