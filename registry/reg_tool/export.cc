@@ -30,6 +30,13 @@ int RunExport(const Command &command, const KeyName &key) {
   if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kReading);
   const Parsed<std::string> bytes = RegFileBytes(sections);
   if (!bytes) return Fail(bytes.why() + ".");
+  // What export writes, import reads back.
+  if (bytes->size() > kMaxImportBytes) {
+    return Fail("o arquivo .reg da chave " + key.full_name + " teria mais de " +
+                std::to_string(kMaxImportBytes >> 20) +
+                " MB, mais do que reg import lê; exporte as subchaves uma a uma; nada foi "
+                "exportado.");
+  }
 
   const Parsed<bool> exists = ExportTargetExists(command.file);
   if (!exists) return Fail(exists.why() + "; nada foi exportado.");

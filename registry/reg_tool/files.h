@@ -14,7 +14,8 @@
 
 namespace reg_tool {
 
-// The most import reads: far above any .reg file of a machine's settings.
+// The most import reads, and so the most export writes: far above any .reg
+// file of a machine's settings, and room for a value of the store's largest.
 inline constexpr size_t kMaxImportBytes = 256u << 20;
 
 // The bytes of the regular file at `path`, or why not: a link, a device, a
