@@ -229,6 +229,8 @@ const BadFileCase kBadFiles[] = {
     {"NoRoot", BadAtLine6("[SOFTWARE\\x]\n"), "linha 6: chave inválida: SOFTWARE\\x"},
     {"DeletingTheRoot", BadAtLine6("[-HKEY_LOCAL_MACHINE]\n"),
      "linha 6: a raiz HKEY_LOCAL_MACHINE não pode ser excluída"},
+    {"DeletingAHive", BadAtLine6("[-HKEY_LOCAL_MACHINE\\SOFTWARE]\n"),
+     "linha 6: as chaves logo abaixo de HKEY_LOCAL_MACHINE não podem ser excluídas"},
     {"TwoBackslashesInAKey", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\\\x]\n"),
      "linha 6: nome de chave inválido"},
     {"KeyNameTooLong",
