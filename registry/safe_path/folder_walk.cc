@@ -13,9 +13,7 @@ constexpr int kMostLinksFollowed = 40;  // the kernel's own bound
 
 bool OwnedByUs(const struct stat &info) { return info.st_uid == 0 || info.st_uid == geteuid(); }
 
-bool WritableByOthers(const struct stat &info) {
-  return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
+bool WritableByOthers(const struct stat &info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 PathProblem SystemError(const std::string &path, int error) {
   return PathProblem{Stop::kSystemError, path, error};
@@ -48,12 +46,13 @@ bool Components(const std::string &path, std::vector<std::string> *names) {
 // kStrictModes on one folder: a folder others may write is passed only when
 // it is sticky and not the last, for then no one else can move the folder
 // below it away, which must belong to root or this user in turn.
-std::optional<PathProblem> Judge(const struct stat &info, const std::string &path,
-                                 FolderRule rule, bool last) {
+std::optional<PathProblem> Judge(const struct stat &info, const std::string &path, FolderRule rule,
+                                 bool last) {
   if (rule == FolderRule::kAnyFolder) return std::nullopt;
   if (!OwnedByUs(info)) return PathProblem{Stop::kOtherOwner, path};
   const bool sticky = (info.st_mode & S_ISVTX) != 0;
-  if (WritableByOthers(info) && (last || !sticky)) return PathProblem{Stop::kWritableByOthers, path};
+  if (WritableByOthers(info) && (last || !sticky))
+    return PathProblem{Stop::kWritableByOthers, path};
   return std::nullopt;
 }
 
@@ -94,9 +93,10 @@ std::optional<PathProblem> LinkAt(const Fd &above, const struct stat &above_info
 // Opens the folder `name` in `above` without following a link and judges it
 // on its descriptor; a link there is judged in its stead.
 std::optional<PathProblem> Open(const Fd &above, const struct stat &above_info,
-                                const std::string &name, const std::string &here,
-                                FolderRule rule, bool last, Entry *entry) {
-  entry->folder = Fd(openat(above.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                                const std::string &name, const std::string &here, FolderRule rule,
+                                bool last, Entry *entry) {
+  entry->folder =
+      Fd(openat(above.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (entry->folder.is_open()) {
     if (fstat(entry->folder.get(), &entry->info) != 0) return SystemError(here, errno);
     return Judge(entry->info, here, rule, last);

@@ -57,14 +57,14 @@ enum class FolderRule {
 
 // Why a walk stopped.
 enum class Stop {
-  kSystemError,          // `error` says which
-  kSymbolicLink,         // the last folder is a link, which kStrictModes refuses
-  kLinkOfAnotherUser,    // a link on the way belongs to another user
-  kLinkInSharedFolder,   // a link on the way lies in a folder another user may write
+  kSystemError,         // `error` says which
+  kSymbolicLink,        // the last folder is a link, which kStrictModes refuses
+  kLinkOfAnotherUser,   // a link on the way belongs to another user
+  kLinkInSharedFolder,  // a link on the way lies in a folder another user may write
   kTooManyLinks,
-  kOtherOwner,           // kStrictModes: a folder of another user
-  kWritableByOthers,     // kStrictModes: a folder others may write
-  kNotAFolder,           // something else where a folder must be
+  kOtherOwner,        // kStrictModes: a folder of another user
+  kWritableByOthers,  // kStrictModes: a folder others may write
+  kNotAFolder,        // something else where a folder must be
 };
 
 struct PathProblem {
@@ -75,9 +75,9 @@ struct PathProblem {
 
 // How far a path's folders exist.
 struct Walked {
-  Fd folder;                  // the deepest folder reached, O_PATH
-  struct stat info = {};      // its fstat(2)
-  std::string path;           // its path from /, links resolved
+  Fd folder;                         // the deepest folder reached, O_PATH
+  struct stat info = {};             // its fstat(2)
+  std::string path;                  // its path from /, links resolved
   std::vector<std::string> missing;  // the names below it that do not exist
 };
 

@@ -184,24 +184,29 @@ LONG MakeFolders(const std::string &folder) {
   LONG result = WalkFolders(folder, &walk);
   if (result != ERROR_SUCCESS) return result;
   std::string path = walk.path;
+  // Read, not only walked through: each is synced once its folder is made.
+  Fd above = safe_path::Readable(walk.folder);
+  if (!above.is_open()) return FailedOn(path, errno);
   for (const std::string &name : walk.missing) {
+    const std::string above_path = path;
     path = path == "/" ? "/" + name : path + "/" + name;
-    if (mkdirat(walk.folder.get(), name.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+    if (mkdirat(above.get(), name.c_str(), kFolderMode) != 0 && errno != EEXIST) {
       return FailedOn(path, errno);
     }
     Fd made;
     struct stat info;
     const std::optional<safe_path::PathProblem> problem = safe_path::OpenLastFolder(
-        walk.folder, name, path, safe_path::FolderRule::kStrictModes, &made, &info);
+        above, name, path, safe_path::FolderRule::kStrictModes, &made, &info);
     if (problem) return Refused(*problem);
+    made = safe_path::Readable(made);
+    if (!made.is_open()) return FailedOn(path, errno);
     // Whatever the umask: readers need it.
-    if ((info.st_mode & 07777) != kFolderMode && fchmod(safe_path::Readable(made).get(), kFolderMode) != 0) {
+    if ((info.st_mode & 07777) != kFolderMode && fchmod(made.get(), kFolderMode) != 0) {
       return FailedOn(path, errno);
     }
-    result = SyncFolder(safe_path::Readable(walk.folder), walk.path);
+    result = SyncFolder(above, above_path);
     if (result != ERROR_SUCCESS) return result;
-    walk.folder = std::move(made);
-    walk.path = path;
+    above = std::move(made);
   }
   return ERROR_SUCCESS;
 }

@@ -109,8 +109,8 @@ class UnprotectedHardLinks {
   static constexpr char kSetting[] = "/proc/sys/fs/protected_hardlinks";
   static bool Set(const std::string &value) {
     const int fd = open(kSetting, O_WRONLY | O_CLOEXEC);
-    const bool set = fd >= 0 && write(fd, value.data(), value.size()) ==
-                                    static_cast<ssize_t>(value.size());
+    const bool set =
+        fd >= 0 && write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
     if (fd >= 0) close(fd);
     return set;
   }
@@ -229,8 +229,8 @@ const Attack kAttacks[] = {
                                        "/y"};
      },
      [](const Scene &scene) {
-       return "ERRO: não foi possível gravar o arquivo " + scene.linked + "/x.reg: " +
-              kLinkInSharedFolder + "; nada foi exportado.";
+       return "ERRO: não foi possível gravar o arquivo " + scene.linked +
+              "/x.reg: " + kLinkInSharedFolder + "; nada foi exportado.";
      },
      RootFolderUnchanged},
     {"ImportThroughRootsLinkHardLinkedIntoTheSharedFolder", HardLinkRootsLink,
@@ -238,8 +238,8 @@ const Attack kAttacks[] = {
        return std::vector<std::string>{"import", scene.linked + "/root.reg"};
      },
      [](const Scene &scene) {
-       return "ERRO: não foi possível ler o arquivo " + scene.linked + "/root.reg: " +
-              kLinkInSharedFolder + "; nada foi alterado.";
+       return "ERRO: não foi possível ler o arquivo " + scene.linked +
+              "/root.reg: " + kLinkInSharedFolder + "; nada foi alterado.";
      },
      StoreUnchanged},
     {"StoreBelowRootsLinkHardLinkedIntoTheSharedFolder", HardLinkRootsLink,
