@@ -61,10 +61,10 @@ enum class Stop {
   kSymbolicLink,        // the last folder is a link, which kStrictModes refuses
   kLinkOfAnotherUser,   // a link on the way belongs to another user
   kLinkInSharedFolder,  // a link on the way lies in a folder another user may write
-  kTooManyLinks,
-  kOtherOwner,        // kStrictModes: a folder of another user
-  kWritableByOthers,  // kStrictModes: a folder others may write
-  kNotAFolder,        // something else where a folder must be
+  kTooManyLinks,        // more than the kernel's 40 on one path
+  kOtherOwner,          // kStrictModes: a folder of another user
+  kWritableByOthers,    // kStrictModes: a folder others may write
+  kNotAFolder,          // something else where a folder must be
 };
 
 struct PathProblem {
@@ -99,7 +99,7 @@ std::optional<PathProblem> OpenLastFolder(const Fd &above, const std::string &na
                                           struct stat *info);
 
 // The O_PATH folder opened again for reading, so that it can be synced or
-// its mode changed; -1 with errno when not.
+// its mode changed; not open, with errno set, when it cannot be.
 Fd Readable(const Fd &folder);
 
 }  // namespace safe_path
