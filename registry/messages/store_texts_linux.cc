@@ -54,11 +54,24 @@ std::string DamagedFileReason(const std::string &path) {
 
 // A link in the folder's place is undone by putting there the folder it leads
 // to (or, when WINREG_DIR chose the link, by naming that folder); one in a
-// file's place, by putting the file itself there.
+// file's place, by putting the file itself there; one in the place of the
+// writers' lock, which is made again when missing, by removing it.
+std::string SymbolicLinkFix(const std::string &path) {
+  switch (PartOf(path)) {
+    case StorePart::kFile:
+      return "ponha no lugar dele o próprio arquivo";
+    case StorePart::kWorkFile:
+      return "apague o link (sudo rm " + path + "); o Registro cria o arquivo de novo";
+    case StorePart::kFolder:
+    case StorePart::kElsewhere:
+      break;
+  }
+  return FolderChosenByUser() ? "aponte WINREG_DIR para a pasta verdadeira"
+                              : "ponha no lugar dele a própria pasta";
+}
+
 std::string SymbolicLinkReason(const std::string &path) {
-  const std::string fix = PartOf(path) == StorePart::kFile ? "ponha no lugar dele o próprio arquivo"
-                          : FolderChosenByUser() ? "aponte WINREG_DIR para a pasta verdadeira"
-                                                 : "ponha no lugar dele a própria pasta";
+  const std::string fix = SymbolicLinkFix(path);
   return "o Registro não usa " + path +
          ", que é um link simbólico: ele poderia levar a um arquivo de outro dono; " + fix;
 }

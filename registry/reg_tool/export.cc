@@ -1,7 +1,5 @@
 // reg export: the key and every key below it into a .reg file, written whole
 // or not at all.
-#include <cstdio>
-
 #include "confirm.h"
 #include "export_reg_file.h"
 #include "files.h"
@@ -32,6 +30,13 @@ int RunExport(const Command &command, const KeyName &key) {
   if (result != ERROR_SUCCESS) return FailWith(result, RegistryIntent::kReading);
   const Parsed<std::string> bytes = RegFileBytes(sections);
   if (!bytes) return Fail(bytes.why() + ".");
+  // What export writes, import reads back.
+  if (bytes->size() > kMaxImportBytes) {
+    return Fail("o arquivo .reg da chave " + key.full_name + " teria mais de " +
+                std::to_string(kMaxImportBytes >> 20) +
+                " MB, mais do que reg import lê; exporte as subchaves uma a uma; nada foi "
+                "exportado.");
+  }
 
   const Parsed<bool> exists = ExportTargetExists(command.file);
   if (!exists) return Fail(exists.why() + "; nada foi exportado.");
@@ -44,10 +49,9 @@ int RunExport(const Command &command, const KeyName &key) {
     return Fail(failure->why + "; nada foi exportado.");
   }
   if (!unconfirmed.empty()) {
-    std::fprintf(stderr,
-                 "AVISO: o arquivo %s foi gravado, mas o sistema não confirmou a gravação em "
-                 "disco (%s); ele pode se perder em uma queda de energia.\n",
-                 command.file.c_str(), unconfirmed.c_str());
+    Warn("o arquivo " + command.file +
+         " foi gravado, mas o sistema não confirmou a gravação em disco (" + unconfirmed +
+         "); ele pode se perder em uma queda de energia.");
   }
   return Succeed();
 }

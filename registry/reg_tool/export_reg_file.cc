@@ -77,13 +77,13 @@ std::string Dword(const std::string &bytes) {
 }
 
 Failure NotText(const std::string &what, const KeySection &section) {
-  return Failure{what + " da chave " + EscapedForTerminal(section.full_name) +
+  return Failure{what + " da chave " + section.full_name +
                  " não é texto UTF-8 válido e não pode ser escrito em um arquivo .reg sem ser "
                  "alterado; nada foi exportado"};
 }
 
 Parsed<std::string> ValueLine(const Value &value, const KeySection &section) {
-  const std::string shown_name = EscapedForTerminal(ShownValueName(value.name));
+  const std::string shown_name = ShownValueName(value.name);
   if (!IsUtf8(value.name)) return NotText("o nome do valor " + shown_name, section);
   const std::string start = (value.name.empty() ? "@" : Quoted(value.name)) + "=";
   if (value.type == REG_SZ && IsPlainText(value.bytes)) {
@@ -102,7 +102,7 @@ Parsed<std::string> ValueLine(const Value &value, const KeySection &section) {
 
 Parsed<std::string> SectionText(const KeySection &section) {
   if (!IsUtf8(section.full_name) || section.full_name.find_first_of("\r\n") != std::string::npos) {
-    return Failure{"o nome da chave " + EscapedForTerminal(section.full_name) +
+    return Failure{"o nome da chave " + section.full_name +
                    " não é texto UTF-8 de uma só linha e não pode ser escrito em um arquivo .reg; "
                    "nada foi exportado"};
   }

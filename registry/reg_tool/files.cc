@@ -7,42 +7,16 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "messages.h"
+#include "safe_path.h"
 #include "text.h"
 
 namespace reg_tool {
 namespace {
 
-// A descriptor closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
-  int get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void Reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-  // Closes now, for close() may report a write that failed.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
+using safe_path::Fd;
 
 std::string FolderOf(const std::string &path) {
   const size_t slash = path.rfind('/');
@@ -70,16 +44,6 @@ std::string WhatItIs(mode_t mode) {
   if (S_ISFIFO(mode)) return "é um pipe (FIFO), não um arquivo comum";
   if (S_ISSOCK(mode)) return "é um socket, não um arquivo comum";
   return "é um dispositivo, não um arquivo comum";
-}
-
-bool WriteAll(int fd, const std::string &bytes) {
-  for (size_t written = 0; written < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // The mode a new file gets from the umask, as open() with 0666 would give it.
@@ -137,96 +101,56 @@ Parsed<bool> StatTarget(int folder, const std::string &path, struct stat *info) 
   return true;
 }
 
-// Links followed on the way to one folder, at most, as the kernel allows.
-constexpr int kMaxLinks = 40;
-
-// The target of the link `name` in `folder`.
-std::optional<std::string> LinkTarget(int folder, const std::string &name) {
-  std::string target(4096, '\0');
-  const ssize_t n = readlinkat(folder, name.c_str(), target.data(), target.size());
-  if (n < 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
-  target.resize(static_cast<size_t>(n));
-  return target;
-}
-
-// Goes down `path` from `start` (a descriptor it takes), one folder at a
-// time, each opened from the one before without following it. A folder on
-// the way that is a link is followed only when root or this user owns it:
-// one another user planted must not lead root elsewhere. The folder reached
-// (O_PATH), or -1 with errno set, or with `*planted` naming that link.
-int Descend(int start, const std::string &path, int *links_left, std::string *planted) {
-  Descriptor current(start);
-  if (current.get() < 0) return -1;
-  for (size_t begin = 0; begin <= path.size();) {
-    size_t end = path.find('/', begin);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(begin, end - begin);
-    begin = end + 1;
-    if (part.empty() || part == ".") continue;
-    int next = openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) {
-      const int error = errno;
-      struct stat link;
-      if (fstatat(current.get(), part.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !S_ISLNK(link.st_mode)) {
-        errno = error;
-        return -1;
-      }
-      if (link.st_uid != 0 && link.st_uid != geteuid()) {
-        *planted = part;
-        return -1;
-      }
-      const std::optional<std::string> target = LinkTarget(current.get(), part);
-      if (--*links_left < 0 || !target || target->empty()) {
-        errno = ELOOP;
-        return -1;
-      }
-      const int from = target->front() == '/'
-                           ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                           : openat(current.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      next = Descend(from, *target, links_left, planted);
-      if (next < 0) return -1;
-    }
-    current.Reset(next);
+// Why the walk to a file's folder stopped, for the user.
+std::string WhyNotReached(const safe_path::PathProblem &problem) {
+  switch (problem.stop) {
+    case safe_path::Stop::kLinkOfAnotherUser:
+      return "o caminho passa por " + NameOf(problem.path) +
+             ", um link simbólico de outro usuário, e reg não o segue";
+    case safe_path::Stop::kLinkInSharedFolder:
+      return "o caminho passa por " + NameOf(problem.path) +
+             ", um link simbólico numa pasta que outros usuários podem alterar, e reg não o "
+             "segue, seja de quem for";
+    case safe_path::Stop::kTooManyLinks:
+      return SystemErrorText(ELOOP);
+    case safe_path::Stop::kNotAFolder:
+      return SystemErrorText(ENOTDIR);
+    case safe_path::Stop::kSymbolicLink:
+    case safe_path::Stop::kOtherOwner:
+    case safe_path::Stop::kWritableByOthers:
+    case safe_path::Stop::kSystemError:
+      break;
   }
-  return current.Release();
+  return SystemErrorText(problem.error);
 }
 
-// The folder `path` lies in, reached as Descend does; O_RDONLY when it must
-// be synced, else O_PATH. -1 and *why when not.
-int OpenFolder(const std::string &path, bool to_sync, std::string *why) {
-  const std::string folder = FolderOf(path);
-  int links_left = kMaxLinks;
-  std::string planted;
-  const int start = folder.front() == '/' ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                                          : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  Descriptor reached(Descend(start, folder, &links_left, &planted));
-  if (reached.get() >= 0 && to_sync) {
-    reached.Reset(openat(reached.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// The folder `path` lies in, reached without following a link another user
+// could have planted; readable when it must be synced, else O_PATH.
+// Nothing open and *why when not.
+Fd OpenFolder(const std::string &path, bool to_sync, std::string *why) {
+  safe_path::Walked walked;
+  const std::optional<safe_path::PathProblem> problem =
+      safe_path::WalkFolders(FolderOf(path), safe_path::FolderRule::kAnyFolder, &walked);
+  if (problem) {
+    *why = WhyNotReached(*problem);
+    return Fd();
   }
-  if (reached.get() >= 0) return reached.Release();
-  *why = planted.empty() ? SystemErrorText(errno)
-                         : "o caminho passa por " + planted +
-                               ", um link simbólico de outro usuário, e reg não o segue";
-  return -1;
-}
-
-
-// fsync() of the folder, tried again when a signal cut it short.
-int SyncFolder(int folder) {
-  int result;
-  do {
-    result = fsync(folder);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : errno;
+  if (!walked.missing.empty()) {
+    *why = SystemErrorText(ENOENT);
+    return Fd();
+  }
+  Fd folder = to_sync ? safe_path::Readable(walked.folder) : std::move(walked.folder);
+  if (!folder.is_open()) *why = SystemErrorText(errno);
+  return folder;
 }
 
 std::optional<Failure> WriteNew(int folder, const std::string &path, const std::string &bytes,
                                 const struct stat *old, std::string *unconfirmed) {
   std::string temporary;
-  Descriptor file(CreateUnique(folder, &temporary));
-  if (file.get() < 0) return WriteFailure(path, SystemErrorText(errno));
-  bool written = WriteAll(file.get(), bytes) && fsync(file.get()) == 0;
+  Fd file(CreateUnique(folder, &temporary));
+  if (!file.is_open()) return WriteFailure(path, SystemErrorText(errno));
+  bool written =
+      safe_path::WriteAt(file.get(), bytes.data(), bytes.size(), 0) && fsync(file.get()) == 0;
   int error = errno;
   // rename() puts the new file at the name: whatever is there now, even a
   // link swapped in since the check, is replaced, never followed.
@@ -235,7 +159,7 @@ std::optional<Failure> WriteNew(int folder, const std::string &path, const std::
     // before that it is root's alone, and no one else may rename or change it.
     const bool taken_over = TakeOver(file.get(), old);
     const int taking_error = errno;
-    const int sync_error = SyncFolder(folder);
+    const int sync_error = safe_path::SyncFolder(folder);
     file.Close();
     if (!taken_over) return WriteFailure(path, SystemErrorText(taking_error));
     if (sync_error != 0) *unconfirmed = SystemErrorText(sync_error);
@@ -247,34 +171,51 @@ std::optional<Failure> WriteNew(int folder, const std::string &path, const std::
   return WriteFailure(path, SystemErrorText(error));
 }
 
+// The very file looked at (O_PATH), opened again for reading through /proc,
+// without waiting: another user's write lease on a file of theirs would
+// otherwise hold reg for the lease-break time.
+Parsed<Fd> Reopened(const Fd &seen) {
+  const std::string same = "/proc/self/fd/" + std::to_string(seen.get());
+  Fd file(open(same.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.is_open()) return Parsed<Fd>(std::move(file));
+  if (errno == EWOULDBLOCK) {
+    return Failure{"outro processo mantém uma reserva de escrita (lease) sobre o arquivo, e reg "
+                   "não espera que ele a solte; tente de novo quando ele o liberar"};
+  }
+  // The file is held open here: what is missing is /proc itself.
+  if (errno == ENOENT) {
+    return Failure{"/proc não está montado, e reg precisa dele para abrir o arquivo que "
+                   "examinou sem segui-lo; monte-o (mount -t proc proc /proc)"};
+  }
+  return Failure{SystemErrorText(errno)};
+}
+
 }  // namespace
 
 Parsed<std::string> ReadRegularFile(const std::string &path, size_t max_bytes) {
   std::string why;
-  Descriptor folder(OpenFolder(path, false, &why));
-  if (folder.get() < 0) return ReadFailure(path, why);
+  const Fd folder = OpenFolder(path, false, &why);
+  if (!folder.is_open()) return ReadFailure(path, why);
   if (NameOf(path).empty()) return ReadFailure(path, WhatItIs(S_IFDIR));
   // Looked at before it is opened for reading: opening a device or a pipe
   // may itself do something, which a refused name must never do.
-  Descriptor seen(openat(folder.get(), NameOf(path).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  const Fd seen(openat(folder.get(), NameOf(path).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat info;
-  if (seen.get() < 0 || fstat(seen.get(), &info) != 0) {
+  if (!seen.is_open() || fstat(seen.get(), &info) != 0) {
     return ReadFailure(path, SystemErrorText(errno));
   }
   if (!S_ISREG(info.st_mode)) return ReadFailure(path, WhatItIs(info.st_mode));
   const std::string too_big = "tem mais de " + std::to_string(max_bytes >> 20) +
                               " MB, mais do que um arquivo .reg pode ter aqui";
   if (static_cast<unsigned long long>(info.st_size) > max_bytes) return ReadFailure(path, too_big);
-  // The very file looked at, opened again for reading.
-  const std::string same = "/proc/self/fd/" + std::to_string(seen.get());
-  Descriptor file(open(same.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) return ReadFailure(path, SystemErrorText(errno));
+  const Parsed<Fd> file = Reopened(seen);
+  if (!file) return ReadFailure(path, file.why());
   std::string bytes;
   bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
-    const ssize_t n = read(file.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = safe_path::ReadAt(file->get(), buffer, sizeof buffer,
+                                        static_cast<off_t>(bytes.size()));
     if (n < 0) return ReadFailure(path, SystemErrorText(errno));
     if (n == 0) return bytes;
     // A file that grows while it is read is held to the same bound.
@@ -285,8 +226,8 @@ Parsed<std::string> ReadRegularFile(const std::string &path, size_t max_bytes) {
 
 Parsed<bool> ExportTargetExists(const std::string &path) {
   std::string why;
-  Descriptor folder(OpenFolder(path, false, &why));
-  if (folder.get() < 0) return WriteFailure(path, why);
+  const Fd folder = OpenFolder(path, false, &why);
+  if (!folder.is_open()) return WriteFailure(path, why);
   struct stat info;
   return StatTarget(folder.get(), path, &info);
 }
@@ -294,8 +235,8 @@ Parsed<bool> ExportTargetExists(const std::string &path) {
 std::optional<Failure> SaveFile(const std::string &path, const std::string &bytes,
                                 std::string *unconfirmed) {
   std::string why;
-  Descriptor folder(OpenFolder(path, true, &why));
-  if (folder.get() < 0) return WriteFailure(path, why);
+  const Fd folder = OpenFolder(path, true, &why);
+  if (!folder.is_open()) return WriteFailure(path, why);
   struct stat old;
   const Parsed<bool> exists = StatTarget(folder.get(), path, &old);
   if (!exists) return Failure{exists.why()};

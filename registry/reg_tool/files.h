@@ -1,7 +1,8 @@
 // The files export writes and import reads, safe for root to handle in a
 // folder other users can write: a link, device or pipe planted at the name
-// is refused, never followed or written into; a link of another user on the
-// way to it is not followed either.
+// is refused, never followed or written into; a link on the way to it that
+// another user could have put there is not followed either (safe_path's
+// rule), and no other user's lease makes reg wait.
 #ifndef REG_TOOL_FILES_H
 #define REG_TOOL_FILES_H
 
@@ -13,7 +14,8 @@
 
 namespace reg_tool {
 
-// The most import reads: far above any .reg file of a machine's settings.
+// The most import reads, and so the most export writes: far above any .reg
+// file of a machine's settings, and room for a value of the store's largest.
 inline constexpr size_t kMaxImportBytes = 256u << 20;
 
 // The bytes of the regular file at `path`, or why not: a link, a device, a

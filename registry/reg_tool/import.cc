@@ -16,7 +16,7 @@ LONG IgnoringMissing(LONG result) {
 
 LONG ApplyValue(HKEY key, const ValueChange &value) {
   if (value.remove) return IgnoringMissing(RegDeleteValueA(key, value.name.c_str()));
-  // The file reader refuses data past what a DWORD counts.
+  // The file reader refuses data past the store's bound.
   return RegSetValueExA(key, value.name.c_str(), 0, value.type,
                         reinterpret_cast<const BYTE *>(value.bytes.data()),
                         static_cast<DWORD>(value.bytes.size()));

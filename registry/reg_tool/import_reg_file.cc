@@ -7,6 +7,7 @@
 
 #include "import_reg_lines.h"
 #include "key_name.h"
+#include "registry_limits.h"
 #include "text.h"
 
 namespace reg_tool {
@@ -16,9 +17,14 @@ namespace {
 constexpr size_t kMaxKeyNameLength = 255;
 constexpr size_t kMaxValueNameLength = 16383;
 constexpr size_t kMaxKeyLevels = 512;
-constexpr uint64_t kMaxDataSize = UINT32_MAX;
 // The registry's calls take names as C strings, which would end at the NUL.
 constexpr char kNulInAName[] = "um nome não pode ter o caractere NUL";
+
+// The store's own bound, told before the file changes anything.
+Failure TooLarge() {
+  return Failure{"os dados do valor têm mais de " + std::to_string(winreg::kMaxValueBytes >> 20) +
+                 " MB, o maior valor que o Registro guarda"};
+}
 
 std::string_view Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -131,7 +137,6 @@ Parsed<ValueChange> HexValue(std::string_view data, Dialect dialect) {
   if (data.empty() || data[0] != ':') return Failure{"falta : depois de hex"};
   Parsed<std::string> bytes = HexBytes(data.substr(1));
   if (!bytes) return Failure{bytes.why()};
-  if (bytes->size() > kMaxDataSize) return Failure{"dados grandes demais para um valor"};
   Parsed<std::string> stored = StoredText(value.type, std::move(*bytes), dialect);
   if (!stored) return Failure{stored.why()};
   value.bytes = std::move(*stored);
@@ -198,6 +203,10 @@ Parsed<KeyChange> KeySectionLine(std::string_view line) {
   if (change.remove && key->subkey.empty())
     return Failure{"a raiz HKEY_LOCAL_MACHINE não pode ser excluída"};
   const std::vector<std::string> parts = PartsOf(key->subkey);
+  // The keys right under the root stand for Windows' hives, which stay, as
+  // reg delete tells.
+  if (change.remove && parts.size() == 1)
+    return Failure{"as chaves logo abaixo de HKEY_LOCAL_MACHINE não podem ser excluídas"};
   for (const std::string &part : parts) {
     if (part.empty()) return Failure{"nome de chave inválido: \\ seguidas ou no início"};
     if (Utf16Length(part) > kMaxKeyNameLength)
@@ -259,6 +268,7 @@ class Reader {
     if (!data) return Failure{data.why()};
     Parsed<ValueChange> value = ValueData(*data, file_.dialect);
     if (!value) return Failure{value.why()};
+    if (value->bytes.size() > winreg::kMaxValueBytes) return TooLarge();
     value->name = std::move(name);
     changes_.back().values.push_back(std::move(*value));
     return std::nullopt;

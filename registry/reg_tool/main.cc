@@ -40,7 +40,7 @@ bool OutputIsTheResult(const Request &request) {
 int Main(const std::vector<std::string> &args) {
   const Parsed<Request> request = ParseCommandLine(args);
   if (!request) {
-    Fail(request.why());
+    FailOnLines(request.why());
     return CloseOutput(request.status(), true);
   }
   if (!request->command) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "output.h"
+#include "text.h"
 
 namespace reg_tool {
 namespace {
@@ -22,16 +23,36 @@ int FailWith(LONG code, RegistryIntent intent) {
   return Fail(RegistryFailureReason(code, intent) + ".");
 }
 
+// Names and data in a message come from the user, a file or the store: their
+// control bytes are shown as \xHH, as query shows them on a terminal, and
+// wherever stderr goes, since a log is read on a terminal later.
 int Fail(const std::string &text) {
-  std::fprintf(stderr, "ERRO: %s\n", text.c_str());
+  std::fprintf(stderr, "ERRO: %s\n", EscapedForTerminal(text).c_str());
   return 1;
+}
+
+int FailOnLines(const std::string &text) {
+  std::string shown;
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\n', start);
+    shown += EscapedForTerminal(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    shown += '\n';
+    start = end + 1;
+  }
+  std::fprintf(stderr, "ERRO: %s\n", shown.c_str());
+  return 1;
+}
+
+void Warn(const std::string &text) {
+  std::fprintf(stderr, "AVISO: %s\n", EscapedForTerminal(text).c_str());
 }
 
 int Succeed() {
   Print(std::string(kSuccessLine) + "\n");
   // Made and seen, but not known to be on disk: still a success, told as a warning.
   if (const std::optional<std::string> warning = RegistryChangeWarning()) {
-    std::fprintf(stderr, "AVISO: %s.\n", warning->c_str());
+    Warn(*warning + ".");
   }
   return 0;
 }

@@ -9,8 +9,14 @@
 
 namespace reg_tool {
 
-// Prints "ERRO: text" on stderr; returns the exit status of a failure.
+// Prints "ERRO: text" on stderr, its control bytes escaped; returns the exit
+// status of a failure.
 int Fail(const std::string &text);
+// As Fail, for a message of lines of its own (a syntax error and the usage):
+// each line escaped, the line ends kept.
+int FailOnLines(const std::string &text);
+// Prints "AVISO: text" on stderr, its control bytes escaped.
+void Warn(const std::string &text);
 int FailWith(LONG code, RegistryIntent intent);
 
 // Prints the line add, delete and the file operations end with; returns the exit status of success.

@@ -1,7 +1,5 @@
 #include "output.h"
 
-#include <cstdio>
-
 #include "kept_output.h"
 #include "messages.h"
 
@@ -20,9 +18,7 @@ int CloseOutput(int status, bool output_is_the_result) {
     Fail("não foi possível escrever a saída: " + why + ".");
     return 1;
   }
-  std::fprintf(stderr,
-               "AVISO: a operação foi concluída, mas não foi possível escrever a saída: %s.\n",
-               why.c_str());
+  Warn("a operação foi concluída, mas não foi possível escrever a saída: " + why + ".");
   return status;
 }
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "safe_path.h"
+
 namespace winreg {
 namespace {
 
@@ -53,31 +55,20 @@ int Close(sqlite3_file *file) {
 
 int Read(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset) {
   auto *bytes = static_cast<char *>(buffer);
-  int done = 0;
-  while (done < amount) {
-    const ssize_t got = pread(AsFdFile(file)->fd, bytes + done, static_cast<size_t>(amount - done),
-                              static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Failed(SQLITE_IOERR_READ);
-    if (got == 0) break;
-    done += static_cast<int>(got);
-  }
+  const ssize_t done = safe_path::ReadAt(AsFdFile(file)->fd, bytes, static_cast<size_t>(amount),
+                                         static_cast<off_t>(offset));
+  if (done < 0) return Failed(SQLITE_IOERR_READ);
   if (done == amount) return SQLITE_OK;
   std::memset(bytes + done, 0, static_cast<size_t>(amount - done));  // as SQLite requires
   return ShortRead(*AsFdFile(file));
 }
 
 int Write(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) {
-  const auto *bytes = static_cast<const char *>(buffer);
-  int done = 0;
-  while (done < amount) {
-    const ssize_t put = pwrite(AsFdFile(file)->fd, bytes + done, static_cast<size_t>(amount - done),
-                               static_cast<off_t>(offset + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return Failed(errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE);
-    done += static_cast<int>(put);
+  if (safe_path::WriteAt(AsFdFile(file)->fd, static_cast<const char *>(buffer),
+                         static_cast<size_t>(amount), static_cast<off_t>(offset))) {
+    return SQLITE_OK;
   }
-  return SQLITE_OK;
+  return Failed(errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE);
 }
 
 int Truncate(sqlite3_file *file, sqlite3_int64 size) {

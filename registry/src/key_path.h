@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "registry.h"
+#include "registry_limits.h"
 
 namespace winreg {
 
@@ -14,9 +15,6 @@ constexpr size_t kMaxKeyNameChars = 255;
 constexpr size_t kMaxValueNameChars = 16383;
 // How deep a tree of keys may grow below its root.
 constexpr size_t kMaxKeyLevels = 512;
-// The largest value the store takes: SQLite holds rows of up to 10^9 bytes,
-// and the value's names need room beside its data.
-constexpr DWORD kMaxValueBytes = 999000000;
 
 // Names compare without regard to case; this is the form they are compared in.
 std::string FoldName(std::string_view name);

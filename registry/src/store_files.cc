@@ -32,9 +32,6 @@ Result CheckOwnerAndMode(const struct stat &info, const std::string &path) {
 // open(2) failed on `path`: a missing entry is no problem of the store's.
 Result FailedToOpen(const std::string &path, int error, LONG wrong_kind) {
   if (error == ENOENT) return ERROR_FILE_NOT_FOUND;
-  if (error == ELOOP) {
-    return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kSymbolicLink);
-  }
   if (error == ENOTDIR) return Refuse(wrong_kind, path, StoreProblemReason::kWrongKind);
   return FailedOn(path, error);
 }
@@ -56,29 +53,6 @@ std::vector<char> BufferFor(int fd) {
   return std::vector<char>(std::min(size, kLargestBuffer));
 }
 
-// pread(2) until `size` bytes or the end of the file; how many it read.
-ssize_t ReadFully(int fd, char *buffer, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-bool WriteFully(int fd, const char *buffer, size_t size, off_t offset) {
-  for (size_t done = 0; done < size;) {
-    const ssize_t put = pwrite(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
-
 // Reads `fd` from its start to its end in pieces, adding each to `sum` and
 // then handing it to `use` (when given), which fails with errno set; 0, or
 // the errno of the first failure.
@@ -86,7 +60,7 @@ int ReadWhole(int fd, FileSum *sum,
               const std::function<bool(const char *, size_t, off_t)> &use) {
   std::vector<char> buffer = BufferFor(fd);
   for (off_t offset = 0;;) {
-    const ssize_t got = ReadFully(fd, buffer.data(), buffer.size(), offset);
+    const ssize_t got = safe_path::ReadAt(fd, buffer.data(), buffer.size(), offset);
     if (got < 0) return errno;
     if (got == 0) return 0;
     sum->Add(buffer.data(), static_cast<size_t>(got));
@@ -95,146 +69,35 @@ int ReadWhole(int fd, FileSum *sum,
   }
 }
 
-constexpr int kMostLinksFollowed = 40;  // the kernel's own bound
-
-std::string Child(const std::string &folder, const std::string &name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
+// The store's refusal for why the walk to its folder stopped.
+Result Refused(const safe_path::PathProblem &problem) {
+  switch (problem.stop) {
+    case safe_path::Stop::kSystemError:
+      return FailedToOpen(problem.path, problem.error, ERROR_REGISTRY_IO_FAILED);
+    case safe_path::Stop::kSymbolicLink:
+    case safe_path::Stop::kLinkOfAnotherUser:
+    case safe_path::Stop::kLinkInSharedFolder:
+    case safe_path::Stop::kTooManyLinks:
+      return Refuse(ERROR_ACCESS_DENIED, problem.path, StoreProblemReason::kSymbolicLink);
+    case safe_path::Stop::kOtherOwner:
+      return Refuse(ERROR_ACCESS_DENIED, problem.path, StoreProblemReason::kOtherOwner);
+    case safe_path::Stop::kWritableByOthers:
+      return Refuse(ERROR_ACCESS_DENIED, problem.path, StoreProblemReason::kWritableByOthers);
+    case safe_path::Stop::kNotAFolder:
+      // A folder that is something else holds no store to call damaged.
+      return Refuse(ERROR_REGISTRY_IO_FAILED, problem.path, StoreProblemReason::kWrongKind);
+  }
+  return FailedOn(problem.path, EINVAL);
 }
 
-// The names of `path`'s folders, made absolute from the working folder.
-std::vector<std::string> Components(const std::string &path) {
-  std::string absolute = path;
-  if (absolute.empty() || absolute[0] != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) != nullptr) absolute = std::string(cwd) + "/" + path;
-  }
-  std::vector<std::string> names;
-  for (size_t start = 0; start < absolute.size();) {
-    size_t end = absolute.find('/', start);
-    if (end == std::string::npos) end = absolute.size();
-    std::string name = absolute.substr(start, end - start);
-    if (!name.empty() && name != ".") names.push_back(std::move(name));
-    start = end + 1;
-  }
-  return names;
-}
-
-// Opens the folder `name` in `above` without following a link and checks it
-// on its descriptor. A folder others may write is allowed only above the
-// store's own and only when sticky: then no one else can take away or rename
-// the folder below it, which must belong to root or this user in turn.
-Result OpenChecked(const Fd &above, const std::string &name, const std::string &path, bool last,
-                 Fd *folder, struct stat *info) {
-  Fd opened(openat(above.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!opened.is_open()) {
-    const int error = errno;
-    struct stat entry;
-    if ((error == ENOTDIR || error == ELOOP) &&
-        fstatat(above.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(entry.st_mode)) {
-      return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kSymbolicLink);
-    }
-    // A folder that is something else holds no store to call damaged.
-    return FailedToOpen(path, error, ERROR_REGISTRY_IO_FAILED);
-  }
-  if (fstat(opened.get(), info) != 0) return FailedOn(path, errno);
-  if (!OwnedByUs(*info)) return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kOtherOwner);
-  const bool sticky = (info->st_mode & S_ISVTX) != 0;
-  if (WritableByOthers(*info) && (last || !sticky)) {
-    return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kWritableByOthers);
-  }
-  *folder = std::move(opened);
-  return ERROR_SUCCESS;
-}
-
-// How far a path's folders exist, each checked from `/` down.
-struct FolderWalk {
-  Fd reached;  // the deepest folder that exists
-  struct stat reached_info = {};
-  std::string reached_path;
-  std::vector<std::string> missing;  // the names below it that do not exist yet
-};
-
-// The link `name` in the checked folder `above`, when it belongs to root or
-// this user (a link of anyone else's is refused when opened); its target.
-bool TrustedLink(const Fd &above, const std::string &name, std::string *target) {
-  struct stat entry;
-  if (fstatat(above.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISLNK(entry.st_mode) || !OwnedByUs(entry)) {
-    return false;
-  }
-  char text[PATH_MAX];
-  const ssize_t length = readlinkat(above.get(), name.c_str(), text, sizeof text - 1);
-  if (length <= 0) return false;
-  target->assign(text, static_cast<size_t>(length));
-  return true;
-}
-
-// StrictModes on the whole path: every folder from `/` down is checked on
-// its own descriptor, opened from the one above. A trusted link on the way
-// (not the store's folder itself) is followed, its target checked from `/`.
-Result WalkFolders(const std::string &path, FolderWalk *walk) {
-  std::vector<std::string> names = Components(path);
-  for (int links = 0; links <= kMostLinksFollowed; ++links) {
-    walk->reached = Fd(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    walk->reached_path = "/";
-    walk->missing.clear();
-    if (!walk->reached.is_open() || fstat(walk->reached.get(), &walk->reached_info) != 0) {
-      return FailedOn("/", errno);
-    }
-    const Result root = CheckOwnerAndMode(walk->reached_info, "/");
-    if (root != ERROR_SUCCESS) return root;
-    size_t i = 0;
-    std::string target;
-    for (; i < names.size(); ++i) {
-      const bool last = i + 1 == names.size();
-      const std::string here = Child(walk->reached_path, names[i]);
-      if (!last && TrustedLink(walk->reached, names[i], &target)) break;
-      Fd next;
-      struct stat info;
-      Result result = OpenChecked(walk->reached, names[i], here, last, &next, &info);
-      // A file on the way: the store's folder is what cannot be a folder.
-      if (!last && result.Is(StoreProblemReason::kWrongKind)) {
-        result = Refuse(result.code(), path, StoreProblemReason::kWrongKind);
-      }
-      if (result == ERROR_FILE_NOT_FOUND) {
-        walk->missing.assign(names.begin() + static_cast<long>(i), names.end());
-        return ERROR_SUCCESS;
-      }
-      if (result != ERROR_SUCCESS) return result;
-      walk->reached = std::move(next);
-      walk->reached_info = info;
-      walk->reached_path = here;
-    }
-    if (i == names.size()) return ERROR_SUCCESS;
-    std::vector<std::string> resolved =
-        Components(target[0] == '/' ? target : walk->reached_path + "/" + target);
-    resolved.insert(resolved.end(), names.begin() + static_cast<long>(i) + 1, names.end());
-    names = std::move(resolved);
-  }
-  return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kSymbolicLink);
+// StrictModes on the whole path, from `/`.
+Result WalkFolders(const std::string &path, safe_path::Walked *walk) {
+  const std::optional<safe_path::PathProblem> problem =
+      safe_path::WalkFolders(path, safe_path::FolderRule::kStrictModes, walk);
+  return problem ? Refused(*problem) : ERROR_SUCCESS;
 }
 
 }  // namespace
-
-Fd &Fd::operator=(Fd &&other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int Fd::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void Fd::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
 
 FileIdentity IdentityOf(const struct stat &info) { return {info.st_dev, info.st_ino}; }
 
@@ -254,6 +117,9 @@ Result FailedOn(const std::string &path, int error) {
       return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kNoAccess);
     case ENOMEM:
       return ERROR_NOT_ENOUGH_MEMORY;
+    // An O_NOFOLLOW open met a link: the store's names are never links.
+    case ELOOP:
+      return Refuse(ERROR_ACCESS_DENIED, path, StoreProblemReason::kSymbolicLink);
     default:
       return Refuse(ERROR_REGISTRY_IO_FAILED, path, StoreProblemReason::kInputOutput);
   }
@@ -278,12 +144,14 @@ bool MayCreate(const std::string &folder) {
 }
 
 Result OpenTrustedFolder(const std::string &path, Fd *folder, struct stat *info) {
-  FolderWalk walk;
+  safe_path::Walked walk;
   const Result result = WalkFolders(path, &walk);
   if (result != ERROR_SUCCESS) return result;
   if (!walk.missing.empty()) return ERROR_FILE_NOT_FOUND;
-  *folder = std::move(walk.reached);
-  *info = walk.reached_info;
+  // Read, not only walked through: it is synced and its files made.
+  *folder = safe_path::Readable(walk.folder);
+  if (!folder->is_open()) return FailedOn(path, errno);
+  *info = walk.info;
   return ERROR_SUCCESS;
 }
 
@@ -302,39 +170,46 @@ Result OpenTrustedFile(const Fd &folder, const std::string &folder_path, const c
 }
 
 Result SyncFolder(const Fd &folder, const std::string &path) {
-  return fsync(folder.get()) == 0 ? ERROR_SUCCESS : FailedOn(path, errno);
+  const int error = safe_path::SyncFolder(folder.get());
+  return error == 0 ? ERROR_SUCCESS : FailedOn(path, error);
 }
 
 // Each missing folder is made, then opened without following a link and
 // checked on its descriptor, from the checked folder above it: a name swapped
 // meanwhile is refused, never chmod-ed.
 Result MakeFolders(const std::string &folder, Fd *made_folder, struct stat *made_info) {
-  FolderWalk walk;
+  safe_path::Walked walk;
   Result result = WalkFolders(folder, &walk);
   if (result != ERROR_SUCCESS) return result;
-  std::string path = walk.reached_path;
+  std::string path = walk.path;
+  // Read, not only walked through: each is synced once its folder is made.
+  Fd above = safe_path::Readable(walk.folder);
+  if (!above.is_open()) return FailedOn(path, errno);
   for (const std::string &name : walk.missing) {
-    path = Child(path, name);
-    if (mkdirat(walk.reached.get(), name.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+    const std::string above_path = path;
+    path = path == "/" ? "/" + name : path + "/" + name;
+    if (mkdirat(above.get(), name.c_str(), kFolderMode) != 0 && errno != EEXIST) {
       return FailedOn(path, errno);
     }
     Fd made;
     struct stat info;
-    result = OpenChecked(walk.reached, name, path, /*last=*/true, &made, &info);
-    if (result != ERROR_SUCCESS) return result;
+    const std::optional<safe_path::PathProblem> problem = safe_path::OpenLastFolder(
+        above, name, path, safe_path::FolderRule::kStrictModes, &made, &info);
+    if (problem) return Refused(*problem);
+    made = safe_path::Readable(made);
+    if (!made.is_open()) return FailedOn(path, errno);
     // Whatever the umask: readers need it.
     if ((info.st_mode & 07777) != kFolderMode && fchmod(made.get(), kFolderMode) != 0) {
       return FailedOn(path, errno);
     }
     info.st_mode = (info.st_mode & ~07777) | kFolderMode;
-    result = SyncFolder(walk.reached, walk.reached_path);
+    result = SyncFolder(above, above_path);
     if (result != ERROR_SUCCESS) return result;
-    walk.reached = std::move(made);
-    walk.reached_info = info;
-    walk.reached_path = path;
+    above = std::move(made);
+    walk.info = info;
   }
-  *made_folder = std::move(walk.reached);
-  *made_info = walk.reached_info;
+  *made_folder = std::move(above);
+  *made_info = walk.info;
   return ERROR_SUCCESS;
 }
 
@@ -342,7 +217,7 @@ Result MakeFolders(const std::string &folder, Fd *made_folder, struct stat *made
 // for the sum anyway, and on ext4 the kernel's copy is a plain copy too.
 Result CopyContents(int from, int to, const std::string &to_path, FileSum *sum) {
   const int error = ReadWhole(from, sum, [to](const char *piece, size_t size, off_t offset) {
-    return WriteFully(to, piece, size, offset);
+    return safe_path::WriteAt(to, piece, size, offset);
   });
   return error == 0 ? ERROR_SUCCESS : FailedOn(to_path, error);
 }

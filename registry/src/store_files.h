@@ -9,6 +9,7 @@
 #include <string>
 
 #include "file_sum.h"
+#include "safe_path.h"
 #include "registry.h"
 #include "registry_store.h"
 #include "result.h"
@@ -27,25 +28,7 @@ constexpr char kReplacedName[] = "HKEY_LOCAL_MACHINE.sqlite3.old";
 constexpr mode_t kFolderMode = 0755;  // every user reads machine-wide settings
 constexpr mode_t kFileMode = 0644;
 
-// A file descriptor, closed with its owner.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { Close(); }
-  Fd(Fd &&other) noexcept : fd_(other.Release()) {}
-  Fd &operator=(Fd &&other) noexcept;
-  Fd(const Fd &) = delete;
-  Fd &operator=(const Fd &) = delete;
-
-  int get() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
-  int Release();
-  void Close();
-
- private:
-  int fd_ = -1;
-};
+using safe_path::Fd;
 
 // Which file a path named when it was looked at; a file replaced under the
 // same name is another one.

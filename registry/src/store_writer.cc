@@ -15,9 +15,6 @@ namespace {
 
 constexpr auto kLockWait = std::chrono::seconds(10);
 constexpr auto kLongestPause = std::chrono::milliseconds(10);
-// An interrupted folder sync after the rename is tried again this often: the
-// change is visible already, and can no longer be taken back.
-constexpr int kFolderSyncAttempts = 3;
 constexpr size_t kRecordSize = 128;  // always written whole, so never truncated
 
 // The store file a writer made last, as it stood when it became the store:
@@ -225,10 +222,7 @@ void StoreWriter::DropReplaced(bool durable) {
 // Linux reports a failed write-back once, to one caller, and may have
 // dropped what it could not write.
 Result StoreWriter::SyncFolderAfterRename() {
-  for (int attempt = 0; attempt < kFolderSyncAttempts; ++attempt) {
-    if (fsync(folder_.get()) == 0) return ERROR_SUCCESS;
-    if (errno != EINTR) break;
-  }
+  if (safe_path::SyncFolder(folder_.get()) == 0) return ERROR_SUCCESS;
   return Refuse(ERROR_SUCCESS, PathOf(kStoreName), StoreProblemReason::kNotDurable);
 }
 

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "registry_fixture.h"
+#ifndef _WIN32
+#include "registry_limits.h"
+#endif
 
 namespace registry_tests {
 namespace {
@@ -398,11 +401,19 @@ TEST_F(ApiTest, SetWithoutDataButWithASizeIsRefused) {
   EXPECT_EQ(QueryValue(sandbox_.base(), "v").result, ERROR_FILE_NOT_FOUND);
 }
 
-// Only our stand-in, whose store holds values of up to 999,000,000 bytes;
-// Windows documents no limit but memory. The data is never read, so its
-// pages are never touched.
+// Only our stand-in, whose store holds values of up to kMaxValueBytes, the
+// bound reg's export and import share; Windows documents no limit but memory.
+TEST_F(ApiTest, ValueAtTheStoresBoundIsKept) {
+  const std::string data = PatternBytes(winreg::kMaxValueBytes);
+  ASSERT_EQ(RegSetValueExA(sandbox_.base(), "v", 0, REG_BINARY,
+                           reinterpret_cast<const BYTE *>(data.data()), winreg::kMaxValueBytes),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(QueryValue(sandbox_.base(), "v").data == data);
+}
+
+// The data past the bound is never read, so its pages are never touched.
 TEST_F(ApiTest, ValueLargerThanTheStoreHoldsIsRefusedAndTheOldOneKept) {
-  constexpr DWORD kTooLarge = 999000001;
+  constexpr DWORD kTooLarge = winreg::kMaxValueBytes + 1;
   ASSERT_EQ(SetValue(sandbox_.base(), "v", REG_SZ, "old"), ERROR_SUCCESS);
   const std::unique_ptr<BYTE[]> data(new BYTE[kTooLarge]);
   EXPECT_EQ(RegSetValueExA(sandbox_.base(), "v", 0, REG_BINARY, data.get(), kTooLarge),

@@ -376,7 +376,7 @@ TEST(StoreSpace, IsGivenBackWhenMostOfTheStoreWasDeleted) {
   EXPECT_EQ(IntegrityCheck(store.file()), "ok");
 }
 
-// More than SQLite holds in one value (1,000,000,000 bytes) is refused as too
+// Far more than the store takes in one value (and than SQLite holds) is refused as too
 // large, and not a byte of it is read.
 TEST(StoreValueSize, BeyondWhatTheStoreHoldsIsTooLarge) {
   TempStore store;

@@ -178,6 +178,28 @@ TEST(StickyFolderOnTheWay, IsUsedWhenTheFolderBelowItIsRoots) {
   EXPECT_EQ(CallInAnotherProcess("query", kKey, "server").result, ERROR_SUCCESS);
 }
 
+// A link in such a folder is refused whoever owns it, root too: with
+// fs.protected_hardlinks=0 any user can hard-link one of root's links (as
+// /var/run) into it, and its owner then tells nothing of who put it there.
+TEST(StickyFolderOnTheWay, ALinkInItIsRefusedWhoeverOwnsIt) {
+  TempStore store;
+  const std::string sticky = store.Beside("shared");
+  ASSERT_EQ(mkdir(sticky.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  const std::string elsewhere = store.Beside("elsewhere");
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  const std::string link = sticky + "/d";
+  ASSERT_EQ(symlink(elsewhere.c_str(), link.c_str()), 0);
+  setenv("WINREG_DIR", (link + "/store").c_str(), 1);
+
+  EXPECT_EQ(SetServer("below the link"), ERROR_ACCESS_DENIED);
+  const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_EQ(problem->path, link);
+  EXPECT_EQ(problem->reason, StoreProblemReason::kSymbolicLink);
+  EXPECT_NE(access((elsewhere + "/store").c_str(), F_OK), 0) << "the store was made through it";
+}
+
 // A user swaps the folder root is about to make for a link to a root-only
 // file, over and over: root refuses the link and never changes the file.
 TEST(FolderSwapWhileRootMakesIt, NeverChangesTheFileTheLinkLeadsTo) {

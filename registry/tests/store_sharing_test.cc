@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "registry.h"
+#include "registry_limits.h"
 #include "registry_view.h"
 #include "store_helper.h"
 #include "store_value_bytes.h"
@@ -96,7 +97,7 @@ std::string WriterName(int writer) { return "w" + std::to_string(writer); }
 // the new version, never an error or zeros.
 TEST(StoreSharing, ReaderOfALargeValueWhileVersionsAreCutShortReadsItWhole) {
   TempStore store;
-  const std::string large(24 << 20, 'L');
+  const std::string large(winreg::kMaxValueBytes - 1, 'L');
   ASSERT_EQ(StoreHere(kKey, "large", large), ERROR_SUCCESS);
   RunningHelper writer({"write-until-killed", kKey, "cut"});
   ASSERT_NE(writer.ReadLine(), "") << "the writer stored nothing";

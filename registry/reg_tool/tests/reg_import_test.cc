@@ -1,12 +1,17 @@
 // reg import: what each form of .reg file changes, and that a file with a
 // line that cannot be used changes nothing and names that line.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "reg_files.h"
 #include "reg_run.h"
+#include "registry_limits.h"
 #include "registry_view.h"
 #include "temp_store.h"
 
@@ -229,6 +234,8 @@ const BadFileCase kBadFiles[] = {
     {"NoRoot", BadAtLine6("[SOFTWARE\\x]\n"), "linha 6: chave inválida: SOFTWARE\\x"},
     {"DeletingTheRoot", BadAtLine6("[-HKEY_LOCAL_MACHINE]\n"),
      "linha 6: a raiz HKEY_LOCAL_MACHINE não pode ser excluída"},
+    {"DeletingAHive", BadAtLine6("[-HKEY_LOCAL_MACHINE\\SOFTWARE]\n"),
+     "linha 6: as chaves logo abaixo de HKEY_LOCAL_MACHINE não podem ser excluídas"},
     {"TwoBackslashesInAKey", BadAtLine6("[HKEY_LOCAL_MACHINE\\SOFTWARE\\\\x]\n"),
      "linha 6: nome de chave inválido"},
     {"KeyNameTooLong",
@@ -300,6 +307,64 @@ TEST(RegImport, OfAFolderSaysSo) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "ERRO: não foi possível ler o arquivo " + folder +
                          ": é uma pasta, não um arquivo; nada foi alterado.\n");
+}
+
+// The store's bound holds for import too, so that the file fails before it
+// changes anything: text of the bound's length, with its NUL one byte more.
+TEST(RegImport, OfAValueAboveTheStoresBoundSaysSoAndChangesNothing) {
+  test_support::TempStore store;
+  SeedBase();
+  const std::string bytes_before = store.FileBytes();
+  const std::string file = store.Beside("grande.reg");
+  test_support::WriteFileBytes(
+      file, AnsiRegFile("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\novo]\n\"a\"=\"" +
+                        std::string(winreg::kMaxValueBytes, 'x') + "\"\n"));
+
+  const test_support::ProcessResult run = RunReg({"import", file});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "ERRO: o arquivo " + file +
+                         " não pode ser importado: linha 4: os dados do valor têm mais de 16 MB, o "
+                         "maior valor que o Registro guarda. Nada foi alterado.\n");
+  EXPECT_TRUE(store.FileBytes() == bytes_before) << "the store was changed";
+}
+
+// Where /proc is not mounted (a chroot, a small container) reg cannot open
+// again the file it looked at, and says so rather than that it is missing.
+TEST(RegImport, WithoutProcSaysWhy) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's runtime in reg reads /proc itself";
+#endif
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
+  test_support::TempStore store;
+  SeedBase();
+  const std::string bytes_before = store.FileBytes();
+  const std::string file = store.Beside("x.reg");
+  test_support::WriteFileBytes(file, UnicodeRegFile(kGoodStart));
+  const std::string told = store.Beside("told");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // /proc covered by an empty folder, in a mount namespace of its own.
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0) {
+      _exit(125);
+    }
+    const test_support::ProcessResult run = RunReg({"import", file});
+    test_support::WriteFileBytes(told, run.err);
+    _exit(run.exit_status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "this machine grants no mount namespace";
+
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(test_support::ReadFileBytes(told),
+            "ERRO: não foi possível ler o arquivo " + file +
+                ": /proc não está montado, e reg precisa dele para abrir o arquivo que examinou "
+                "sem segui-lo; monte-o (mount -t proc proc /proc); nada foi alterado.\n");
+  EXPECT_TRUE(store.FileBytes() == bytes_before) << "the store was changed";
 }
 
 TEST(RegImport, TakesEitherView) {

@@ -208,6 +208,24 @@ TEST_F(PlantedFolderLink, ALinkOfRootsOwnIsFollowed) {
   EXPECT_NE(test_support::ReadFileBytes(root_folder_ + "/nova.reg"), "");
 }
 
+// In the shared folder even root's own link is not followed: any user could
+// have hard-linked it there (fs.protected_hardlinks=0), so its owner tells
+// nothing.
+TEST_F(PlantedFolderLink, ALinkOfRootsOwnInTheSharedFolderIsNotFollowed) {
+  const std::string roots_link = shared_ + "/do-root";
+  ASSERT_EQ(symlink(root_folder_.c_str(), roots_link.c_str()), 0);
+
+  const ProcessResult run =
+      RunReg({"export", "HKLM\\SOFTWARE\\x", roots_link + "/nova.reg", "/y"});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "ERRO: não foi possível gravar o arquivo " + roots_link +
+                         "/nova.reg: o caminho passa por do-root, um link simbólico numa pasta que "
+                         "outros usuários podem alterar, e reg não o segue, seja de quem for; nada "
+                         "foi exportado.\n");
+  EXPECT_NE(access((root_folder_ + "/nova.reg").c_str(), F_OK), 0) << "made in root's folder";
+}
+
 // In the shared folder a file another user made stays that user's: root does
 // not replace it, nor hand the user a file root wrote.
 TEST_F(PlantedFiles, ExportOntoAnotherUsersFileInTheSharedFolderIsRefused) {

@@ -289,6 +289,28 @@ TEST(RegOnARefusedStore, TellsOfTheFolderForAFaultInItsLock) {
   EXPECT_TRUE(store.FileBytes() == bytes_before) << "the store file was changed";
 }
 
+// A link in the lock's place is told as a link, whatever it leads to, and
+// what it leads to is left as it was.
+TEST(RegOnARefusedStore, TellsOfALinkInTheLocksPlace) {
+  TempStore store;
+  SeedStore();
+  const std::string lock = store.file() + ".lock";
+  const std::string elsewhere = store.Beside("outro");
+  test_support::WriteFileBytes(elsewhere, "de outro\n");
+  unlink(lock.c_str());
+  ASSERT_EQ(symlink(elsewhere.c_str(), lock.c_str()), 0);
+  const std::string bytes_before = store.FileBytes();
+
+  const ProcessResult run = RunReg({"add", kKest, "/v", "server", "/d", "x", "/f"});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "ERRO: o Registro não usa " + lock +
+                         ", que é um link simbólico: ele poderia levar a um arquivo de outro dono; "
+                         "apague o link (sudo rm " + lock + "); o Registro cria o arquivo de novo.\n");
+  EXPECT_TRUE(store.FileBytes() == bytes_before) << "the store file was changed";
+  EXPECT_EQ(test_support::ReadFileBytes(elsewhere), "de outro\n");
+}
+
 TEST(RegOnARefusedStore, TellsOfTheFolderForALockOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the lock to another user";
   TempStore store;
