@@ -28,8 +28,11 @@ ICON_FROM_BIN = os.path.join("..", "lib", "kest", "images", "kest.ico")
 KEPT = b"kept.example"
 BLANK_REFUSED = "vdr: o endereço do servidor está em branco; nada foi gravado.\n".encode()
 STORE_FILE = "HKEY_LOCAL_MACHINE.sqlite3"
-HOW_TO_GET_THE_RIGHT = ("Abra o VDR pelo atalho Servidor KEST do menu, que pede a senha de um "
-                        "administrador, ou grave o endereço em um terminal com: sudo vdr ENDEREÇO")
+HOW_TO_GET_THE_RIGHT = ("Confirmar pede a senha de um administrador pelo agente de autenticação "
+                        "do polkit da sessão; ou grave o endereço em um terminal com: sudo vdr "
+                        "ENDEREÇO")
+# Where no polkit answers: pkexec, asked by the window, cannot give the right.
+WITHOUT_POLKIT = {"DBUS_SYSTEM_BUS_ADDRESS": "unix:path=/nonexistent/kest-no-polkit"}
 
 
 def make_temp_dir(test):
@@ -315,7 +318,7 @@ class UnwritableStore(DisplayTest):
         self.assertEqual(self.store.get(), KEPT)
 
     def test_confirm_shows_the_error_and_how_to_get_the_right_and_keeps_the_window(self):
-        vdr, window = self.open_window(as_nobody=True)
+        vdr, window = self.open_window(as_nobody=True, extra_env=WITHOUT_POLKIT)
         type_into(window, "novo.example")
         press(window, "alt+o")
         dialog = [w for w in vdr.wait_for_windows(2) if w != window][0]
@@ -323,7 +326,9 @@ class UnwritableStore(DisplayTest):
         self.assertEqual(self.message_texts(dialog), [
             "Não foi possível gravar o endereço do servidor.",
             "Motivo: acesso negado; são necessários direitos de administrador (root) para "
-            "alterar as configurações da máquina.\n\n" + HOW_TO_GET_THE_RIGHT])
+            "alterar as configurações da máquina, e o direito de administrador não foi dado (a "
+            "senha foi recusada, o pedido foi cancelado ou não há quem o peça).\n\n"
+            + HOW_TO_GET_THE_RIGHT])
         self.assertEqual(self.store.get(), KEPT)
 
         press(dialog, "Escape")  # the focus is on a text, no longer on OK
