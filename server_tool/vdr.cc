@@ -78,6 +78,7 @@ void VDR::on_VDRConfirm_clicked() {
 void VDR::TakeAdministratorsAnswer(const AdministratorAnswer &answer) {
   asking_administrator_ = false;
   set_sensitive(true);
+  server_entry->grab_focus();  // lost while the window took no input
   switch (answer.kind) {
     case AdministratorAnswer::Kind::kStored:
       return CloseAfterStore(answer.reason);
