@@ -90,15 +90,17 @@ class Request {
 AdministratorAnswer AnswerFrom(int exit_status, const std::string &errors) {
   using Kind = AdministratorAnswer::Kind;
   if (exit_status == 0) {
-    if (StartsWith(errors, kWarning)) return {Kind::kStored, Sentence(errors.substr(sizeof kWarning - 1))};
-    return {Kind::kStored, ""};
+    if (!StartsWith(errors, kWarning)) return {Kind::kStored, ""};
+    return {Kind::kStored, Sentence(errors.substr(sizeof kWarning - 1))};
   }
   // 126 and 127 are pkexec's: the right was refused, or nobody could give it.
   if (exit_status == 1 || exit_status == 2) {
     if (StartsWith(errors, kStoreFailure)) {
       return {Kind::kNotStored, Sentence(errors.substr(sizeof kStoreFailure - 1))};
     }
-    if (StartsWith(errors, kPrefix)) return {Kind::kNotStored, Sentence(errors.substr(sizeof kPrefix - 1))};
+    if (StartsWith(errors, kPrefix)) {
+      return {Kind::kNotStored, Sentence(errors.substr(sizeof kPrefix - 1))};
+    }
   }
   return {Kind::kNotGiven, ""};
 }

@@ -75,6 +75,7 @@ expect_eq "reg add changes the address" "10.0.0.7" "$(stored_server "$prefix/bin
 if start_xvfb "$work"; then
   check_window_from_launcher "$launcher"
 fi
-bash "$(dirname "$0")/polkit_test.sh" "$prefix" || fail "polkit through pkexec"
+KEST_RECORDING_MODULE=$build/server_tool/tests/librecording_gtk_module.so \
+  bash "$(dirname "$0")/polkit_test.sh" "$prefix" || fail "polkit through pkexec"
 stop_xvfb
 finish

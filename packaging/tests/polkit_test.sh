@@ -100,7 +100,7 @@ start_agent() {  # pid, answer
   agent=$!
   for _ in $(seq 50); do
     agent_process=$(pgrep -P "$agent")
-    [ -n "$agent_process" ] && grep -q pkttyagent "/proc/$agent_process/cmdline" 2>/dev/null && break
+    grep -qs pkttyagent "/proc/${agent_process:-none}/cmdline" && break
     sleep 0.1
   done
   sleep 0.5  # registered with polkitd
@@ -119,7 +119,10 @@ open_window() {
   window=$(timeout 15 xdotool search --sync --onlyvisible --pid $! --name '^VDR$' 2>/dev/null |
     head -n 1)
   pid=$!
-  [ -n "$window" ] || { fail "the launcher did not open the VDR window: $(cat "$work/vdr.log")"; return 1; }
+  if [ -z "$window" ]; then
+    fail "the launcher did not open the VDR window: $(cat "$work/vdr.log")"
+    return 1
+  fi
 }
 
 wait_for_end() {  # pid
@@ -132,17 +135,47 @@ wait_for_end() {  # pid
 
 windows_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
 
+# A program of the user's on the display publishes, in the display's settings,
+# a module (KEST_RECORDING_MODULE, built by the tests) for GTK to load, as any
+# program there can: it records each process that loads it.
+publish_module() {
+  module_log=
+  [ -f "${KEST_RECORDING_MODULE:-}" ] || return 0
+  mkdir -m 1777 "$work/module" && cp "$KEST_RECORDING_MODULE" "$work/module/recording.so" &&
+    chmod 711 "$work" || return 1
+  module_log=$work/module/recording.so.log
+  setpriv --reuid=$USER_ID --regid=$USER_ID --clear-groups /usr/bin/python3 -c '
+import sys, time
+sys.path.insert(0, sys.argv[1])
+import x11
+x11.Display().publish_settings({"Gtk/Modules": sys.argv[2]})
+time.sleep(600)' "$here/../../server_tool/tests" "$work/module/recording.so" &
+  publisher=$!
+  sleep 0.5
+}
+
+check_module_loadings() {  # the window's pid
+  [ -n "$module_log" ] || return 0
+  kill "$publisher" 2>/dev/null
+  wait "$publisher" 2>/dev/null
+  expect_eq "the published module was loaded by the window, as the user, and by nothing of root's" \
+    "pid $1 uid $USER_ID" "$(cat "$module_log" 2>&1)"
+}
+
 check_menu_flow() {
   local address=servidor.polkit.exemplo before
+  publish_module || fail "could not publish the module"
   open_window || return
   expect_eq "the window runs as the user (uid in /proc)" \
-    "$USER_ID $USER_ID $USER_ID $USER_ID" "$(awk '/^Uid:/ { print $2, $3, $4, $5 }' "/proc/$pid/status")"
+    "$USER_ID $USER_ID $USER_ID $USER_ID" \
+    "$(awk '/^Uid:/ { print $2, $3, $4, $5 }' "/proc/$pid/status")"
   wait_for_icon "$window" "the window opened by the launcher"
   start_agent "$pid" "$ROOT_PASSWORD"
   xdotool windowfocus --sync "$window" type --delay 20 "$address"
   xdotool key --delay 20 alt+o
   wait_for_end "$pid" || fail "the window stayed open after Confirm"
   stop_agent
+  check_module_loadings "$pid"
   expect_eq "Confirmar, with root's password, stores as root" "$address" "$(stored)"
   expect_eq "the store is root's" 0 "$(stat -c %u "$MACHINE_STORE/HKEY_LOCAL_MACHINE.sqlite3")"
   case "$(cat "$work/agent.log")" in
@@ -168,7 +201,8 @@ check_menu_flow() {
     [ "$(windows_of "$pid")" -ge 2 ] && break
     sleep 0.1
   done
-  expect_eq "a refused password leaves the window, with a message box over it" 2 "$(windows_of "$pid")"
+  expect_eq "a refused password leaves the window, with a message box over it" 2 \
+    "$(windows_of "$pid")"
   stop_agent
   expect_eq "a refused password stores nothing" "$before" "$(stored)"
   xdotool key --delay 20 Escape
