@@ -93,17 +93,15 @@ check_action() {
 stored() { env -u WINREG_DIR "$prefix/bin/reg" query "$KEY" /v server 2>&1 |
   sed -n 's/^    server    REG_SZ    //p'; }
 
-# polkit's text agent for one process, typing `answer` at its password prompt.
+# polkit's text agent for one process, typing `answer` at its password prompt;
+# back once polkitd knows it (pkttyagent closes its --notify-fd then).
 start_agent() {  # pid, answer
+  rm -f "$work/registered" && mkfifo "$work/registered"
   python3 "$here/on_terminal.py" 60 "$work/agent.log" Password: "$2" Password: "$2" -- \
-    setpriv --reuid=$USER_ID --regid=$USER_ID --clear-groups pkttyagent --process "$1" &
+    sh -c 'exec setpriv --reuid="$2" --regid="$2" --clear-groups \
+      pkttyagent --process "$0" --notify-fd 3 3>"$1"' "$1" "$work/registered" "$USER_ID" &
   agent=$!
-  for _ in $(seq 50); do
-    agent_process=$(pgrep -P "$agent")
-    grep -qs pkttyagent "/proc/${agent_process:-none}/cmdline" && break
-    sleep 0.1
-  done
-  sleep 0.5  # registered with polkitd
+  timeout 15 cat "$work/registered" >/dev/null || fail "pkttyagent did not register"
 }
 
 stop_agent() {  # the agent's transcript goes to $work/agent.log
@@ -172,7 +170,7 @@ check_menu_flow() {
   wait_for_icon "$window" "the window opened by the launcher"
   start_agent "$pid" "$ROOT_PASSWORD"
   xdotool windowfocus --sync "$window" type --delay 20 "$address"
-  xdotool key --delay 20 alt+o
+  xdotool windowfocus --sync "$window" key --delay 20 alt+o
   wait_for_end "$pid" || fail "the window stayed open after Confirm"
   stop_agent
   check_module_loadings "$pid"
@@ -187,7 +185,7 @@ check_menu_flow() {
   open_window || return
   start_agent "$pid" "$ROOT_PASSWORD"
   xdotool windowfocus --sync "$window" type --delay 20 cancelado.exemplo
-  xdotool key --delay 20 alt+c
+  xdotool windowfocus --sync "$window" key --delay 20 alt+c
   wait_for_end "$pid" || fail "Cancelar did not close the window"
   stop_agent
   expect_eq "Cancelar stores nothing" "$before" "$(stored)"
@@ -196,7 +194,7 @@ check_menu_flow() {
   open_window || return
   start_agent "$pid" wrong-password
   xdotool windowfocus --sync "$window" type --delay 20 recusado.exemplo
-  xdotool key --delay 20 alt+o
+  xdotool windowfocus --sync "$window" key --delay 20 alt+o
   for _ in $(seq 150); do
     [ "$(windows_of "$pid")" -ge 2 ] && break
     sleep 0.1
@@ -229,6 +227,7 @@ check_refusals() {
     wait "$caller" || status=$?
     stop_agent
     expect_eq "root's vdr refuses '${address:0:12}' from the user (status 1)" 1 "$status"
+    [ "$status" = 1 ] || cat "$work/agent.log" >&2
     case "$(cat "$work/refusal.log")" in
       "vdr: o endereço do servidor "*"; nada foi gravado.") pass "root's vdr says why" ;;
       *) fail "root's vdr said: $(cat "$work/refusal.log")" ;;
