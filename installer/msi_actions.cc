@@ -2,11 +2,13 @@
 // can open a window or wait for a person, whether a person is there or the
 // installation runs as the system in a session nobody sees: what they find
 // goes to the installation's log (/l*v) and the result to Windows Installer.
+#include <optional>
 #include <string>
 
 #include "config_key.h"
 #include "registry.h"  // <windows.h>
 #include "registry_messages.h"
+#include "server_address.h"
 #include "wide_text.h"
 // After <windows.h>, which they need.
 #include <msi.h>
@@ -47,14 +49,12 @@ void Log(MSIHANDLE install, const std::wstring &line) {
   MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.get());
 }
 
-// Why the package refuses a SERVER that is given, or nullptr: what
-// `vdr.exe ADDRESS` would not store. Blank (vdr.exe's blanks), or a leading
-// hyphen, which it reads as an option and no host name has.
-const wchar_t *ServerAddressProblem(const std::wstring &server) {
-  if (server.find_first_not_of(L" \t\n\v\f\r") == std::wstring::npos)
-    return L"O endereço do servidor (SERVER) está em branco.";
-  if (server[0] == L'-') return L"O endereço do servidor (SERVER) não pode começar com hífen.";
-  return nullptr;
+// Why the package refuses a SERVER that is given, or nothing: the rule of
+// every way in, as `vdr.exe ADDRESS` applies it.
+std::optional<std::wstring> ServerAddressProblem(const std::wstring &server) {
+  const std::optional<AddressRefusal> refusal = ServerAddressRefusal(Utf8FromWide(server));
+  if (!refusal) return std::nullopt;
+  return L"O endereço do servidor (SERVER) " + WideFromUtf8(AddressRefusalReason(*refusal)) + L".";
 }
 
 // The text as a program of ours gets it on its command line: in the ANSI
@@ -138,10 +138,10 @@ DWORD RunHidden(MSIHANDLE install, std::wstring command, const std::wstring &pro
 // the launch condition's text.
 extern "C" UINT __stdcall CheckServerAddress(MSIHANDLE install) {
   const std::wstring server = Property(install, L"SERVER");
-  const wchar_t *problem = server.empty() ? nullptr : ServerAddressProblem(server);
-  if (problem != nullptr) {
-    Log(install, problem);
-    MsiSetPropertyW(install, L"KestServerRefused", problem);
+  if (server.empty()) return ERROR_SUCCESS;
+  if (const std::optional<std::wstring> problem = ServerAddressProblem(server)) {
+    Log(install, *problem);
+    MsiSetPropertyW(install, L"KestServerRefused", problem->c_str());
   }
   return ERROR_SUCCESS;
 }
@@ -152,9 +152,8 @@ extern "C" UINT __stdcall CheckServerAddress(MSIHANDLE install) {
 // fails the installation, with the reason in the log.
 extern "C" UINT __stdcall StoreServerAddress(MSIHANDLE install) {
   const std::wstring server = Property(install, L"CustomActionData");
-  const wchar_t *problem = ServerAddressProblem(server);
-  if (problem != nullptr) {
-    Log(install, problem);
+  if (const std::optional<std::wstring> problem = ServerAddressProblem(server)) {
+    Log(install, *problem);
     return ERROR_INSTALL_FAILURE;
   }
   const LONG result = WriteKDB(ToAnsi(server));

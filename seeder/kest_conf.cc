@@ -15,10 +15,12 @@ namespace {
 
 constexpr char kDefaultServer[] = "localhost";
 constexpr char kUsage[] =
-    "Uso: kest_conf [-h|--help|/?]\n"
-    "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
-    "localhost, se ela ainda não existir; uma chave que já existe fica como está.";
-constexpr int kUsageStatus = 2;
+    "Uso: kest_conf [OPÇÃO]\n"
+    "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 e grava nela o endereço "
+    "padrão do servidor, localhost, se ela ainda não existir; uma chave que já existe fica como "
+    "está.\n"
+    "  -h, -?, --help, /?, /h, /help  mostra esta ajuda e sai sem alterar nada\n"
+    "                                 (também em maiúsculas)";
 
 // Seeded and seen by every reader, but the disk did not confirm it.
 void ReportUnconfirmedChange() {
@@ -88,13 +90,23 @@ int PrintUsage() {
   return 1;
 }
 
-// Only one help request, alone, is accepted; the first argument past it is named.
+// As on Windows, "/x" is a switch too.
+bool IsSwitch(const std::string &argument) {
+  return argument.size() >= 2 && (argument[0] == '-' || argument[0] == '/');
+}
+
+// Only one help request, alone, is accepted; the first argument past it is
+// named, a switch it does not take as every program of ours names one.
 int RefuseArgument(int argc, char *argv[]) {
   const int refused = IsHelpSwitch(argv[1]) && argc > 2 ? 2 : 1;
   const std::string argument = argv[refused];
-  PrintErrorLine("kest_conf: argumento não aceito: " + (argument.empty() ? "\"\"" : argument));
+  if (IsSwitch(argument) && !IsHelpSwitch(argument)) {
+    PrintErrorLine("kest_conf: " + UnknownSwitchReason(argument));
+  } else {
+    PrintErrorLine("kest_conf: argumento não aceito: " + (argument.empty() ? "\"\"" : argument));
+  }
   PrintErrorLine(kUsage);
-  return kUsageStatus;
+  return kUnknownSwitchStatus;
 }
 
 }  // namespace

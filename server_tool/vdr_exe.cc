@@ -10,6 +10,7 @@
 
 #include "administrator_hint.h"
 #include "asking_user.h"
+#include "given_arguments.h"
 #include "help_switch.h"
 #include "registry_messages.h"
 #include "server_address.h"
@@ -21,15 +22,14 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Uso: vdr [OPÇÃO DO GTK...] [--] [ENDEREÇO]\n"
+    "Uso: vdr [OPÇÃO DO GTK...] [ENDEREÇO]\n"
     "Com um ENDEREÇO, grava-o como endereço do servidor KEST e termina sem abrir janela.\n"
     "Sem argumentos, ou com dois ou mais, abre uma janela para digitar o endereço.\n"
-    "As opções do GTK (por exemplo --display=TELA) vêm antes do endereço; depois de --,\n"
-    "tudo é endereço, mesmo o que começa com -; nenhum endereço começa com /? nem é\n"
-    "/h ou /help.\n"
-    "  -h, --help, /?  mostra esta ajuda e sai sem gravar nada\n"
-    "  /h, /help       o mesmo, como no Windows (também em maiúsculas)";
-constexpr int kUsageStatus = 2;
+    "As opções do GTK (por exemplo --display=TELA) vêm antes do endereço. Um endereço não\n"
+    "pode estar em branco, começar com hífen nem com /?, nem ser /h ou /help; não tem\n"
+    "caracteres de controle (tabulação, quebra de linha) e tem no máximo 1023 bytes.\n"
+    "  -h, -?, --help, /?, /h, /help  mostra esta ajuda e sai sem gravar nada\n"
+    "                                 (também em maiúsculas)";
 
 enum class Request { kHelp, kUnknownOption, kStore, kWindow };
 
@@ -43,9 +43,9 @@ bool IsHelpRequest(const std::string &argument) {
   return IsHelpSwitch(argument) || argument == "--help-gtk" || argument == "--help-all";
 }
 
-// No host name begins with a hyphen or with "/?", nor is "/h" or "/help":
-// before "--", such an argument is an option. The toolkit drops a "--" that
-// no hyphen follows, so those are help requests even after one.
+// Before "--", an argument that begins with a hyphen or with "/?", or is
+// "/h" or "/help", is an option: no address is one. The toolkit drops a "--"
+// that no hyphen follows, so those are help requests even after one.
 bool IsOption(const std::string &argument) {
   return argument.rfind('-', 0) == 0 || argument.rfind("/?", 0) == 0 ||
          IsWindowsHelpSwitch(argument);
@@ -75,8 +75,8 @@ int PrintUsage() {
 }
 
 int RefuseOption(const std::string &option) {
-  ShowFailureLine("vdr: opção desconhecida: " + option + "\n" + kUsage);
-  return kUsageStatus;
+  ShowFailureLine("vdr: " + UnknownSwitchReason(option) + "\n" + kUsage);
+  return kUnknownSwitchStatus;
 }
 
 // What GTK would say in English, with the way to store without a window.
@@ -89,6 +89,13 @@ int RefuseWithoutDisplay() {
   ShowFailureLine("vdr: não há tela gráfica para abrir a janela (" + which +
                   "); para gravar sem janela, use: " + CommandThatStoresWithoutWindow() + ".");
   return 1;
+}
+
+// The rule, on the text the person gave: on Windows, main() may have got
+// another.
+std::optional<AddressRefusal> GivenAddressRefusal(const std::string &address) {
+  if (ArgumentsLostCharacters()) return AddressRefusal::kOutsideCodePage;
+  return ServerAddressRefusal(ArgumentAsUtf8(address));
 }
 
 int RefuseAddress(AddressRefusal refusal) {
@@ -115,7 +122,7 @@ int ReportStore(LONG result) {
 int RefuseWindowNobodySees() {
   ShowFailureLine(std::string("vdr: ninguém vê as janelas desta sessão, e sem um único ENDEREÇO o "
                               "vdr abriria uma; nada foi gravado.\n") + kUsage);
-  return kUsageStatus;
+  return kUnknownSwitchStatus;  // a command line vdr cannot use here, as an unknown switch
 }
 
 int RefuseAskingUser(const std::string &reason) {
@@ -144,7 +151,7 @@ int main(int argc, char *argv[]) {
   if (command.request == Request::kHelp) return PrintUsage();
   if (command.request == Request::kUnknownOption) return RefuseOption(command.argument);
   if (command.request == Request::kStore) {
-    if (const std::optional<AddressRefusal> refusal = ServerAddressRefusal(command.argument))
+    if (const std::optional<AddressRefusal> refusal = GivenAddressRefusal(command.argument))
       return RefuseAddress(*refusal);
     return ReportStore(StoreServerAddress(command.argument));
   }

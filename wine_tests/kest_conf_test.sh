@@ -38,17 +38,21 @@ forget_product_key() {
   reg delete 'HKLM\SOFTWARE\vandrel' /f >/dev/null 2>&1 || true
 }
 
-# Help and a refused argument, which change nothing: the prefix stays fresh.
-usage='Uso: kest_conf [-h|--help|/?]
-Cria a chave HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\kest\1.0.0 com o servidor padrão localhost, se ela ainda não existir; uma chave que já existe fica como está.'
-for arguments in --help -h '/?' -x; do
+# Help and a refused switch, which change nothing: the prefix stays fresh. The
+# help rule of every program of ours (user_text/tests/help_rule_test.py).
+usage='Uso: kest_conf [OPÇÃO]
+Cria a chave HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\kest\1.0.0 e grava nela o endereço padrão do servidor, localhost, se ela ainda não existir; uma chave que já existe fica como está.
+  -h, -?, --help, /?, /h, /help  mostra esta ajuda e sai sem alterar nada
+                                 (também em maiúsculas)'
+for arguments in -h '-?' --help '/?' /h /help -H --HELP /H /HELP /Help -x --version '-??' '/?x'; do
   status=0
   wine_run "$kest_conf" "$arguments" </dev/null >"$scratch/out" 2>"$scratch/err" || status=$?
   case $arguments in
-    -x) expect_equal "kest_conf -x: the argument named and the usage on stderr, status 2" \
-          "2:kest_conf: argumento não aceito: -x
+    -x|--version|'-??'|'/?x')
+      expect_equal "kest_conf $arguments: the switch named and the usage on stderr, status 2" \
+        "2:kest_conf: opção desconhecida: $arguments
 $usage" \
-          "$status:$(tr -d '\r' <"$scratch/err")$(cat "$scratch/out")" ;;
+        "$status:$(tr -d '\r' <"$scratch/err")$(cat "$scratch/out")" ;;
     *) expect_equal "kest_conf $arguments: the usage on stdout, status 0" "0:$usage" \
          "$status:$(tr -d '\r' <"$scratch/out")$(cat "$scratch/err")" ;;
   esac

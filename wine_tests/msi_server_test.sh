@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The server address given to KEST's MSI, under Wine, in a fresh 32-bit prefix
 # of its own, on an X server of its own (with_xvfb.sh): SERVER=ADDRESS stores
-# exactly what `vdr.exe ADDRESS` stores, quotes and backslashes included; a
-# blank address or a leading hyphen is refused at once, with the reason in
-# the log, nothing installed and no window shown, msiexec started as a
-# deployment tool starts it; a store that fails ends the installation with
+# exactly what `vdr.exe ADDRESS` stores, quotes and backslashes included; what
+# the address rule refuses (blank, a leading hyphen, a help switch, a control
+# character, one outside code page 1252, too long) is refused at once, with
+# the reason in the log, nothing installed and no window shown, msiexec
+# started as a deployment tool starts it; a store that fails ends the installation with
 # an error and no window; a site's package (built with KEST_MSI_SERVER)
 # stores its own address unless SERVER says otherwise.
 set -euo pipefail
@@ -30,17 +31,28 @@ expect_refused() {  # what
   expect_no_server "$1"
 }
 
-# Refused before anything changes, with the reason in the log.
-for address in ' ' $'\t' $' \t  ' -x --help; do
-  msi_unattended "$launcher" /i "$msi" "SERVER=$address" /l*v "$log"
-  what="SERVER=$(printf '%q' "$address")"
+# The address table every way in shares (config_key/tests/server_addresses.txt):
+# what the rule refuses is refused before anything changes, with the reason
+# in the log, in the words the package's shell rule also gives.
+source "$here/../packaging/debian/stored-server.sh"
+while IFS='|' read -r verdict count text; do
+  case $verdict in '' | '#'* | accepted | not-utf8) continue ;; esac  # UTF-16 carries no bytes
+  once=$(printf '%b.' "$text")
+  once=${once%.}
+  address=""
+  for ((i = 0; i < count; i++)); do address+=$once; done
+  if printf '%s' "$address" | iconv -f UTF-8 -t CP1252 >/dev/null 2>&1; then
+    msi_unattended "$launcher" /i "$msi" "SERVER=$address" /l*v "$log"
+  else  # launcher.exe's ANSI command line could not carry it: from Wine's, in UTF-16
+    msi_windows=""
+    msi /i "$msi" "SERVER=$address" /l*v "$log"
+  fi
+  what="SERVER=$(printf '%q' "${address:0:40}") ($verdict)"
   expect_refused "$what"
   expect_no_window "$what"
-  case $address in
-    -*) expect_in_log "$what" "$log" 'KEST: O endereço do servidor (SERVER) não pode começar com hífen.' ;;
-    *) expect_in_log "$what" "$log" 'KEST: O endereço do servidor (SERVER) está em branco.' ;;
-  esac
-done
+  expect_in_log "$what" "$log" \
+    "KEST: O endereço do servidor (SERVER) $(server_address_refusal "$address")."
+done <"$here/../config_key/tests/server_addresses.txt"
 
 # A store that fails (below a volatile key no lasting key can be made) fails
 # the installation, with the reason in the log and no window.
@@ -70,7 +82,8 @@ with_default() {  # name address: a copy of the package with that SERVER
   echo "$scratch/$1.msi"
 }
 addresses=(kest.example 'a"b' '"entre aspas"' 'a\"b\\' 10.0.0.7:8080 'servidor com espaço'
-  servidor-ação.example Ωmega.example 'a\b' 'servidor\' '[ProgramFilesFolder]' '%WINDIR%' a-)
+  servidor-ação.example 'a\b' 'servidor\' '[ProgramFilesFolder]' '%WINDIR%' a- '€uro‰'
+  'a$(var.Version)b' '/servidor')
 for address in "${addresses[@]}"; do
   if [[ $address == *'"'* || $address == *'\' ]]; then
     msi_unattended "$launcher" /i "$(with_default quoted "$address")"

@@ -8,6 +8,7 @@ beside the launcher, starts it where nobody sees windows); WIDGET_TEST the windo
 test.
 """
 
+import codecs
 import os
 import shutil
 import subprocess
@@ -35,7 +36,11 @@ HIDDEN_WAIT = 10  # seconds hidden_station lets vdr.exe run before it ends it (s
 WIDGET_TEST = os.environ["WIDGET_TEST"]
 KEY = r"SOFTWARE\vandrel\kest\1.0.0"
 KEPT = b"kept.example"
-USAGE_START = "Uso: vdr [OPÇÃO DO GTK...] [--] [ENDEREÇO]"
+USAGE_START = "Uso: vdr [OPÇÃO DO GTK...] [ENDEREÇO]"
+ADDRESSES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "config_key", "tests",
+                         "server_addresses.txt")
+HELP_SWITCHES = ["-h", "-?", "--help", "/?", "/h", "/help", "-H", "--HELP", "/H", "/HELP", "/Help"]
+UNKNOWN_SWITCHES = ["-x", "--version", "-??", "/?x", "--helpx"]
 FAILURE = "vdr: não foi possível gravar o endereço do servidor: o Registro respondeu com o erro 1021."
 
 
@@ -158,9 +163,8 @@ class WineTest(unittest.TestCase):
 
 class CommandLineMode(WineTest):
     # The command line reaches a Windows program in the ANSI code page, 1252 under Wine's
-    # default locale: what it has is stored as that character, the rest as its closest match
-    # (Windows' "best fit"), or "?" where there is none. A program that reads with the ANSI
-    # call gets the bytes of code page 1252 back; the registry holds the characters.
+    # default locale: what it has is stored as that character. A program that reads with the
+    # ANSI call gets the bytes of code page 1252 back; the registry holds the characters.
     CASES = [
         ("plain address", ["srv.example"], b"srv.example", "srv.example"),
         ("spaces kept", [" a b "], b" a b ", " a b "),
@@ -170,7 +174,6 @@ class CommandLineMode(WineTest):
          b"srv3.example", "srv3.example"),
         ("in code page 1252", ["servidor-ção.example"], b"servidor-\xe7\xe3o.example",
          "servidor-ção.example"),
-        ("beyond code page 1252", ["Ωmega.example"], b"Omega.example", "Omega.example"),
     ]
 
     def test_one_argument_is_stored_without_a_window(self):
@@ -181,6 +184,44 @@ class CommandLineMode(WineTest):
                 self.assertEqual(self.registry.get(), read_back)
                 self.assertEqual(self.registry.as_unicode(), held)
                 self.assertEqual(self.display.mapped_top_level_windows(), [])
+
+    def test_the_address_table_as_every_way_in(self):
+        # Windows' command line is UTF-16: it carries no bytes that are not UTF-8.
+        # A character beyond code page 1252 would reach main() as its closest match
+        # ("Ωmega" as "Omega"): vdr.exe sees the command line as given and refuses it.
+        with open(ADDRESSES, "rb") as table:
+            lines = [line.rstrip(b"\n") for line in table]
+        for number, line in enumerate(lines, 1):
+            if not line or line.startswith(b"#") or line.startswith(b"not-utf8|"):
+                continue
+            verdict, count, text = line.split(b"|", 2)
+            address = codecs.escape_decode(text)[0].decode() * int(count)
+            with self.subTest(line=number, verdict=verdict.decode()):
+                self.registry.set(KEPT)
+                vdr = Vdr(self, [address])
+                status = vdr.finish()
+                if verdict == b"accepted":
+                    self.assertEqual(status, 0, vdr.stderr)
+                    self.assertEqual(self.registry.get(), address.encode("cp1252"))
+                else:
+                    self.assertEqual(self.registry.get(), KEPT)
+                    help_shown = vdr.stdout.decode().startswith(USAGE_START)
+                    self.assertEqual(status != 0, not help_shown, vdr.stderr)
+                self.assertEqual(self.display.mapped_top_level_windows(), [])
+
+    def test_a_refusal_by_the_rule_names_its_reason(self):
+        for args, reason in ((["--", "-x"], "não pode começar com hífen, que os programas tomam "
+                                            "por opção"),
+                             (["Ωmega.example"], "contém um caractere fora da página de código "
+                                                 "1252 do Windows"),
+                             (["a\tb"], "contém um caractere de controle (tabulação, quebra de "
+                                        "linha ou outro)")):
+            with self.subTest(args=args):
+                vdr = Vdr(self, args)
+                self.assertEqual(vdr.finish(), 1)
+                self.assertEqual(vdr.stderr.decode(),
+                                 f"vdr: o endereço do servidor {reason}; nada foi gravado.\n")
+                self.assertEqual(self.registry.get(), KEPT)
 
     def test_wines_reg_shows_what_was_stored(self):
         self.assert_ended_quietly(Vdr(self, ["srv.example"]))
@@ -202,14 +243,24 @@ class TextWithoutOutput(WineTest):
     else shows its text in a message box; the exit status is the same either way."""
 
     def test_help_on_the_given_output(self):
-        for args in (["--help"], ["-h"], ["--help-all"], ["--name=outro", "-h"], ["/?"],
-                     ["a.example", "/?"], ["/h"], ["/HELP"]):
+        for args in ([[switch] for switch in HELP_SWITCHES] +
+                     [["--help-all"], ["--name=outro", "-h"], ["a.example", "/?"]]):
             with self.subTest(args=args):
                 vdr = Vdr(self, args)
                 self.assertEqual(vdr.finish(), 0, vdr.stderr)
                 self.assertTrue(vdr.stdout.decode().startswith(USAGE_START), vdr.stdout)
                 self.assertEqual(vdr.stderr, b"")
                 self.assertEqual(self.display.mapped_top_level_windows(), [])
+                self.assertEqual(self.registry.get(), KEPT)
+
+    def test_a_switch_it_does_not_take_is_refused_as_everywhere(self):
+        for switch in UNKNOWN_SWITCHES:
+            with self.subTest(switch=switch):
+                vdr = Vdr(self, [switch])
+                self.assertEqual(vdr.finish(), 2)
+                self.assertEqual(vdr.stderr.decode().splitlines()[0],
+                                 f"vdr: opção desconhecida: {switch}")
+                self.assertEqual(vdr.stdout, b"")
                 self.assertEqual(self.registry.get(), KEPT)
 
     def test_from_a_console_the_text_lands_in_it(self):

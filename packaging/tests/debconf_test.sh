@@ -147,18 +147,56 @@ check_preseeded_as_vdr() {  # answer
   check_refused "$1" "${reason:-kest: o vdr terminou sem gravar \"$1\" como endereço do servidor.}"
 }
 
-# An address beginning with a hyphen is an option to vdr (one of GTK's even
-# opens a display), so it never reaches vdr: the installation fails; a
-# corrected preseed then configures the package.
+# What the programs' address rule refuses never reaches vdr (an address
+# beginning with a hyphen is an option to it, one of GTK's even opens a
+# display): the installation fails with the rule's reason and the way to
+# correct the preseed; a corrected preseed then configures the package.
+readonly REFUSED_BY_RULE='kest: a resposta não foi gravada: o endereço do servidor'
 check_refused_preseed() {
   store_without_address
   check_refused -servidor.exemplo \
-    'kest: "-servidor.exemplo" não foi gravado: o vdr toma o que começa com hífen por opção.'
+    "$REFUSED_BY_RULE não pode começar com hífen, que os programas tomam por opção."
+  check_refused -servidor.exemplo \
+    'se a resposta veio de uma pré-configuração, corrija-a antes com debconf-set-selections.'
   expect_eq "the package is left to configure again" "install ok half-configured" \
     "$(dpkg-query -W -f='${Status}' kest)"
   preseed servidor.corrigido.exemplo
   run_logged "a corrected preseed and dpkg --configure -a" dpkg --configure -a
   expect_eq "the corrected address is stored" servidor.corrigido.exemplo "$(stored_server "$reg")"
+}
+
+# A line break in the answer (debconf turns a typed \n into one) is refused
+# before vdr, as every control character.
+check_refused_line_break() {
+  local before status
+  store_without_address
+  before=$(md5sum <"$STORE_FILE")
+  preseed placeholder.exemplo
+  printf 'CAPB escape\nSET kest/server x\\ny\n' | debconf-communicate kest >/dev/null
+  timeout "$PACKAGE_STEP_TIMEOUT" dpkg -i "$package" >"$work/refused.log" 2>&1
+  status=$?
+  expect_eq "an answer with a line break: the installation fails" 1 "$status"
+  if grep -qF -- "$REFUSED_BY_RULE contém um caractere de controle" "$work/refused.log"; then
+    pass "an answer with a line break: the failure says why"
+  else
+    fail "an answer with a line break: no reason in: $(cat "$work/refused.log")"
+  fi
+  expect_eq "an answer with a line break: the store is as it was" "$before" \
+    "$(md5sum <"$STORE_FILE")"
+}
+
+# A stored value of several lines (set with reg) is offered whole and compared
+# whole: the installation keeps it and succeeds.
+check_whole_stored_value() {
+  local stored
+  store_without_address
+  "$reg" add "$KEY" /v server /d "$(printf 'x\ny')" /f >/dev/null
+  preseed x
+  run_logged "a stored value of two lines, preseeded its first" dpkg -i "$package"
+  stored=$("$reg" query "$KEY" /v server; echo .)
+  expect_eq "the stored value of two lines is kept whole" \
+    "$(printf '\n%s\n    server    REG_SZ    x\ny\n\n.' 'HKEY_LOCAL_MACHINE\SOFTWARE\vandrel\kest\1.0.0')" \
+    "$stored"
 }
 
 # The machine before each dpkg-reconfigure: the package installed with an
@@ -217,8 +255,14 @@ check_preseeded "servidor.exemplo:8080 (sala  2)"
 check_kept_without_asking
 check_upgrade_from_package_without_question
 check_refused_preseed
-check_preseeded_as_vdr '/?'
-check_preseeded_as_vdr '/?servidor'
+check_preseeded_as_vdr servidor.como.o.vdr.exemplo
+store_without_address
+for answer in '/?' '/?servidor' /HELP; do
+  check_refused "$answer" "$REFUSED_BY_RULE não pode começar com /? nem ser /h ou /help, que pedem a ajuda."
+done
+check_refused "$(printf 'a\033]2;b')" "$REFUSED_BY_RULE contém um caractere de controle"
+check_refused_line_break
+check_whole_stored_value
 check_reconfigure_offers_stored
 check_reconfigure servidor.novo.exemplo 0 servidor.novo.exemplo
 check_reconfigure "servidor.ç.exemplo" 0 servidor.ç.exemplo

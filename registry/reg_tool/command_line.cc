@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "help_switch.h"
 #include "option_rules.h"
 #include "text.h"
 #include "usage.h"
@@ -14,13 +15,6 @@ namespace {
 // Each option given, with its argument ("" for one that takes none).
 using GivenOptions = std::map<Option, std::string>;
 
-// reg.exe takes /? and /h (either case, with / or -) as help; --help is the
-// Linux habit.
-bool IsHelp(const std::string &arg) {
-  return arg == "/?" || arg == "-?" || strcasecmp(arg.c_str(), "/h") == 0 ||
-         strcasecmp(arg.c_str(), "-h") == 0 || arg == "--help";
-}
-
 std::optional<Operation> OperationNamed(const std::string &word) {
   for (Operation operation : {Operation::kQuery, Operation::kAdd, Operation::kDelete,
                               Operation::kCopy, Operation::kExport, Operation::kImport}) {
@@ -29,9 +23,21 @@ std::optional<Operation> OperationNamed(const std::string &word) {
   return std::nullopt;
 }
 
-Failure SyntaxError(const std::string &reason, Operation operation) {
-  return Failure{"sintaxe inválida: " + reason + ".\nDigite \"REG " + OperationName(operation) +
+Failure SyntaxError(const std::string &reason, const std::string &usage_of) {
+  return Failure{"sintaxe inválida: " + reason + ".\nDigite \"" + usage_of +
                  " /?\" para ver o uso."};
+}
+
+Failure SyntaxError(const std::string &reason, Operation operation) {
+  return SyntaxError(reason, std::string("REG ") + OperationName(operation));
+}
+
+// A switch reg does not take, where it stands: refused as every program of
+// ours refuses one.
+Failure UnknownSwitch(const std::string &arg, const std::string &usage_of) {
+  Failure failure = SyntaxError(UnknownSwitchReason(arg), usage_of);
+  failure.status = kUnknownSwitchStatus;
+  return failure;
 }
 
 // What comes before the options: the key, the file, or both.
@@ -85,8 +91,9 @@ Parsed<GivenOptions> ReadOptions(const std::vector<std::string> &args, size_t fi
       if (IsAnyOption(arg)) {
         return SyntaxError(arg + " não se usa com " + OperationName(operation), operation);
       }
-      return SyntaxError(
-          (LooksLikeOption(arg) ? "opção desconhecida: " : "argumento a mais: ") + arg, operation);
+      if (LooksLikeOption(arg))
+        return UnknownSwitch(arg, std::string("REG ") + OperationName(operation));
+      return SyntaxError("argumento a mais: " + arg, operation);
     }
     if (given.count(rule->option) != 0) return SyntaxError("opção repetida: " + arg, operation);
     const bool has_argument = i + 1 < args.size() && !IsAnyOption(args[i + 1]);
@@ -97,7 +104,7 @@ Parsed<GivenOptions> ReadOptions(const std::vector<std::string> &args, size_t fi
     std::string argument;
     if (rule->argument != Argument::kNone) {
       Parsed<std::string> read = ArgumentOf(*rule, args, &i, operation);
-      if (!read) return Failure{read.why()};
+      if (!read) return read.failure();
       argument = *read;
     }
     given[rule->option] = argument;
@@ -209,7 +216,7 @@ Parsed<Request> ParseOperation(Operation operation, const std::vector<std::strin
     command.*positionals[i] = args[at];
   }
   Parsed<GivenOptions> given = ReadOptions(args, positionals.size() + 1, operation);
-  if (!given) return Failure{given.why()};
+  if (!given) return given.failure();
   if (const std::optional<std::string> conflict = ConflictIn(*given)) {
     return SyntaxError(*conflict, operation);
   }
@@ -224,14 +231,14 @@ Parsed<Request> ParseCommandLine(const std::vector<std::string> &args) {
     usage.pop_back();  // Fail ends the line
     return Failure{"sintaxe inválida: falta a operação.\n\n" + usage};
   }
-  if (args.size() == 1 && IsHelp(args[0])) return Request{std::nullopt, GeneralUsage()};
+  if (args.size() == 1 && IsHelpSwitch(args[0])) return Request{std::nullopt, GeneralUsage()};
   const std::optional<Operation> operation = OperationNamed(args[0]);
-  if (!operation) {
-    return Failure{"sintaxe inválida: operação desconhecida: " + args[0] +
-                   ".\nDigite \"REG /?\" para ver o uso."};
+  if (!operation && LooksLikeOption(args[0]) && !IsHelpSwitch(args[0])) {
+    return UnknownSwitch(args[0], "REG");
   }
+  if (!operation) return SyntaxError("operação desconhecida: " + args[0], "REG");
   // Help stands alone: "reg copy /? /f" is a mistake, not a question.
-  if (args.size() == 2 && IsHelp(args[1])) return Request{std::nullopt, UsageOf(*operation)};
+  if (args.size() == 2 && IsHelpSwitch(args[1])) return Request{std::nullopt, UsageOf(*operation)};
   return ParseOperation(*operation, args);
 }
 

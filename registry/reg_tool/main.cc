@@ -39,7 +39,10 @@ bool OutputIsTheResult(const Request &request) {
 
 int Main(const std::vector<std::string> &args) {
   const Parsed<Request> request = ParseCommandLine(args);
-  if (!request) return CloseOutput(Fail(request.why()), true);
+  if (!request) {
+    Fail(request.why());
+    return CloseOutput(request.status(), true);
+  }
   if (!request->command) {
     Print(request->usage);
     return CloseOutput(0, true);

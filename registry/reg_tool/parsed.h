@@ -11,13 +11,14 @@ namespace reg_tool {
 
 struct Failure {
   std::string why;
+  int status = 1;  // what reg ends with
 };
 
 template <typename T>
 class Parsed {
  public:
   Parsed(T value) : value_(std::move(value)) {}
-  Parsed(Failure failure) : why_(std::move(failure.why)) {}
+  Parsed(Failure failure) : why_(std::move(failure.why)), status_(failure.status) {}
 
   explicit operator bool() const { return value_.has_value(); }
   const T &operator*() const { return *value_; }
@@ -26,10 +27,14 @@ class Parsed {
   T *operator->() { return &*value_; }
   // Why it failed; only for a failure.
   const std::string &why() const { return why_; }
+  // The failure as it came, to pass on.
+  Failure failure() const { return Failure{why_, status_}; }
+  int status() const { return status_; }
 
  private:
   std::optional<T> value_;
   std::string why_;
+  int status_ = 0;
 };
 
 }  // namespace reg_tool

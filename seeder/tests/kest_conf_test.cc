@@ -26,9 +26,12 @@ using test_support::StoreValue;
 using test_support::TempStore;
 
 constexpr char kUsage[] =
-    "Uso: kest_conf [-h|--help|/?]\n"
-    "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 com o servidor padrão "
-    "localhost, se ela ainda não existir; uma chave que já existe fica como está.\n";
+    "Uso: kest_conf [OPÇÃO]\n"
+    "Cria a chave HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0 e grava nela o endereço "
+    "padrão do servidor, localhost, se ela ainda não existir; uma chave que já existe fica como "
+    "está.\n"
+    "  -h, -?, --help, /?, /h, /help  mostra esta ajuda e sai sem alterar nada\n"
+    "                                 (também em maiúsculas)\n";
 constexpr char kKeyFailure[] =
     "kest_conf: não foi possível abrir ou criar a chave "
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0: ";
@@ -170,6 +173,11 @@ std::string Refused(const std::string &argument) {
   return "kest_conf: argumento não aceito: " + argument + "\n" + kUsage;
 }
 
+// A switch it does not take, as every program of ours names one.
+std::string UnknownSwitch(const std::string &argument) {
+  return "kest_conf: opção desconhecida: " + argument + "\n" + kUsage;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, KestConfArguments,
     testing::Values(ArgumentsCase{"long_help", {"--help"}, 0, kUsage, ""},
@@ -178,15 +186,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentsCase{"windows_short_help", {"/h"}, 0, kUsage, ""},
                     ArgumentsCase{"windows_help_in_capitals", {"/HELP"}, 0, kUsage, ""},
                     ArgumentsCase{"windows_help_and_more", {"/?", "-h"}, 2, "", Refused("-h")},
-                    ArgumentsCase{"windows_help_misspelt", {"/??"}, 2, "", Refused("/??")},
-                    ArgumentsCase{"unknown_option", {"-x"}, 2, "", Refused("-x")},
-                    ArgumentsCase{"help_in_capitals", {"--HELP"}, 2, "", Refused("--HELP")},
+                    ArgumentsCase{"windows_long_help", {"/help"}, 0, kUsage, ""},
+                    ArgumentsCase{"question_mark_help", {"-?"}, 0, kUsage, ""},
+                    ArgumentsCase{"help_in_capitals", {"--HELP"}, 0, kUsage, ""},
+                    ArgumentsCase{"short_help_in_capitals", {"-H"}, 0, kUsage, ""},
+                    ArgumentsCase{"windows_help_misspelt", {"/??"}, 2, "", UnknownSwitch("/??")},
+                    ArgumentsCase{"unknown_option", {"-x"}, 2, "", UnknownSwitch("-x")},
+                    ArgumentsCase{"unknown_windows_switch", {"/x"}, 2, "", UnknownSwitch("/x")},
+                    ArgumentsCase{"a_hyphen_alone", {"-"}, 2, "", Refused("-")},
                     ArgumentsCase{"an_address", {"kest.example"}, 2, "", Refused("kest.example")},
                     ArgumentsCase{"empty_argument", {""}, 2, "", Refused("\"\"")},
-                    ArgumentsCase{"end_of_options", {"--"}, 2, "", Refused("--")},
+                    ArgumentsCase{"end_of_options", {"--"}, 2, "", UnknownSwitch("--")},
                     ArgumentsCase{"help_and_more", {"--help", "kest.example"}, 2, "",
                                   Refused("kest.example")},
-                    ArgumentsCase{"option_then_help", {"-x", "--help"}, 2, "", Refused("-x")},
+                    ArgumentsCase{"option_then_help", {"-x", "--help"}, 2, "", UnknownSwitch("-x")},
                     ArgumentsCase{"two_helps", {"-h", "-h"}, 2, "", Refused("-h")}),
     [](const testing::TestParamInfo<ArgumentsCase> &info) { return std::string(info.param.label); });
 

@@ -2,6 +2,7 @@
 // pkexec's statuses, and root's vdr's own lines.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "administrator_request.h"
@@ -17,6 +18,8 @@ struct Case {
   Kind kind;
   std::string reason;
 };
+
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 
 class AnswerTest : public testing::TestWithParam<Case> {};
 

@@ -149,14 +149,12 @@ class CommandLineMode(DisplayTest):
         ("plain address", [b"srv.example"], b"srv.example"),
         ("spaces kept", [b" a b "], b" a b "),
         ("after the end of options", [b"--", b"srv.example"], b"srv.example"),
-        ("beginning with a hyphen after --", [b"--", b"-x"], b"-x"),
-        ("a second -- after --", [b"--", b"--"], b"--"),
-        ("toolkit option, then --", [b"--name=outro", b"--", b"--help"], b"--help"),
         ("after a toolkit option", [b"--name=outro", b"srv2.example"], b"srv2.example"),
         ("after a toolkit option with its value", [b"--class", b"Outro", b"srv3.example"],
          b"srv3.example"),
         ("UTF-8 bytes", ["servidor-ção.example".encode()], "servidor-ção.example".encode()),
-        ("Latin-1 bytes", [b"caf\xe9.example"], b"caf\xe9.example"),
+        ("code page 1252 beyond Latin-1", ["€.example"], "€.example".encode()),
+        ("as long as it may be", [b"a" * 1023], b"a" * 1023),
     ]
 
     def test_one_argument_is_stored_verbatim_without_a_window(self):
@@ -240,6 +238,25 @@ class WindowMode(DisplayTest):
                 press(window, "alt+o")
                 self.assert_ended_quietly(vdr)
                 self.assertEqual(self.store.get(), text.encode() + b"srv.example")
+
+    def test_confirm_on_a_text_the_address_rule_refuses_names_the_reason(self):
+        self.store.set(KEPT)
+        vdr, window = self.open_window()
+        type_into(window, "/help")
+        press(window, "alt+o")
+        dialog = [w for w in vdr.wait_for_windows(2) if w != window][0]
+        self.assertEqual(self.message_texts(dialog), [
+            "O endereço do servidor não pode começar com /? nem ser /h ou /help, que pedem a "
+            "ajuda.",
+            "Digite o endereço do servidor KEST, por exemplo servidor.exemplo.com.br. Nada foi "
+            "gravado."])
+        self.assertEqual(self.store.get(), KEPT)
+        press(dialog, "Escape")
+        self.assertEqual(vdr.wait_for_windows(1), [window])
+        self.assert_text_kept(window, b"/help")
+        press(window, "alt+c")
+        self.assert_ended_quietly(vdr)
+        self.assertEqual(self.store.get(), KEPT)
 
     def test_enter_neither_stores_nor_closes(self):
         self.store.set(KEPT)
@@ -389,7 +406,8 @@ class Help(DisplayTest):
         for args in (["--help"], ["-h"], ["--help-gtk"], ["--help-all"], ["--name=outro", "-h"],
                      ["a.example", "--help"], ["-h", "-x"], ["/?"], ["--name=outro", "/?"],
                      ["a.example", "/?"], ["/?", "a.example"], ["--", "/?"], ["/h"], ["/H"],
-                     ["/help"], ["/HELP"], ["/Help"], ["a.example", "/help"], ["--", "/h"]):
+                     ["/help"], ["/HELP"], ["/Help"], ["a.example", "/help"], ["--", "/h"],
+                     ["-?"], ["-H"], ["--HELP"]):
             for display in (True, False):
                 with self.subTest(args=args, display=display):
                     self.store.set(KEPT)
@@ -403,9 +421,10 @@ class Help(DisplayTest):
     def test_usage_tells_every_mode(self):
         text = usage(self.store).decode()
         for part in ("Com um ENDEREÇO", "Sem argumentos, ou com dois ou mais, abre uma janela",
-                     "depois de --", "nenhum endereço começa com /? nem é\n/h ou /help",
-                     "-h, --help, /?  mostra esta ajuda e sai sem gravar nada\n",
-                     "/h, /help       o mesmo, como no Windows (também em maiúsculas)"):
+                     "Um endereço não\npode estar em branco, começar com hífen nem com /?, nem "
+                     "ser /h ou /help", "no máximo 1023 bytes",
+                     "-h, -?, --help, /?, /h, /help  mostra esta ajuda e sai sem gravar nada\n",
+                     "(também em maiúsculas)"):
             self.assertIn(part, text)
 
     def test_help_that_cannot_be_written_fails(self):
@@ -423,11 +442,24 @@ class Arguments(DisplayTest):
     """Command lines vdr refuses: nothing stored, no window, with or without a display."""
 
     REFUSED_OPTIONS = [
-        ["--version"], ["-x"], ["-"], ["--helpx"], ["-?"], ["-x", "srv.example"],
+        ["--version"], ["-x"], ["-"], ["--helpx"], ["-??"], ["-x", "srv.example"],
         ["srv.example", "-x"], ["a.example", "b.example", "--bogus"], ["--name=outro", "-v"],
         ["-x", "--", "srv.example"], ["/?x"], ["/??"],
     ]
     BLANK_ADDRESSES = [[""], [" "], ["\t \n"], ["--", ""], ["--", "   "], ["--name=outro", " "]]
+    # What the address rule refuses, also after "--" (every text of the rule is in
+    # config_key/tests/server_addresses.txt, run through every way in).
+    RULE_REFUSED = [
+        ([b"--", b"-x"], "não pode começar com hífen, que os programas tomam por opção"),
+        ([b"--", b"--"], "não pode começar com hífen, que os programas tomam por opção"),
+        ([b"--name=outro", b"--", b"--help"],
+         "não pode começar com hífen, que os programas tomam por opção"),
+        ([b"caf\xe9.example"], "não é texto UTF-8 válido"),
+        ([b"a\tb"], "contém um caractere de controle (tabulação, quebra de linha ou outro)"),
+        ([b"x\ny"], "contém um caractere de controle (tabulação, quebra de linha ou outro)"),
+        (["Ωmega.example".encode()], "contém um caractere fora da página de código 1252 do Windows"),
+        ([b"a" * 1024], "tem mais de 1023 bytes"),
+    ]
 
     def run_refused(self, args, display):
         self.store.set(KEPT)
@@ -462,6 +494,15 @@ class Arguments(DisplayTest):
                     status, stderr = self.run_refused(args, display)
                     self.assertEqual(status, 1)
                     self.assertEqual(stderr, BLANK_REFUSED)
+
+    def test_what_the_address_rule_refuses_is_refused_with_its_reason(self):
+        for args, reason in self.RULE_REFUSED:
+            for display in (True, False):
+                with self.subTest(args=args[-1][:20], display=display):
+                    status, stderr = self.run_refused(args, display)
+                    self.assertEqual(status, 1)
+                    self.assertEqual(stderr.decode(),
+                                     f"vdr: o endereço do servidor {reason}; nada foi gravado.\n")
 
     def test_a_blank_address_is_refused_before_the_store_is_made(self):
         vdr = Vdr(self, [""], self.store)

@@ -92,6 +92,11 @@ Step Fails(std::vector<std::string> args, std::string err) {
   return {std::move(args), "", std::move(err), 1};
 }
 
+// A switch reg does not take ends with the status every program of ours gives it.
+Step UnknownSwitch(std::vector<std::string> args, std::string err) {
+  return {std::move(args), "", std::move(err), 2};
+}
+
 Step Succeeds(std::vector<std::string> args) { return {std::move(args), kOk, "", 0}; }
 
 // Stdin is a pipe that holds `input`, as in a batch file.
@@ -179,7 +184,7 @@ const CommandCase kCases[] = {
      {Fails({}, "ERRO: sintaxe inválida: falta a operação.\n\nREG operação [parâmetros]\n")}},
     {"UnknownOperation", {Fails({"move", "HKLM\\a", "HKLM\\b"}, "operação desconhecida: move")}},
     {"NoKey", {Fails({"query"}, "falta o nome da chave")}},
-    {"UnknownOption", {Fails({"query", "HKLM", "/x"}, "opção desconhecida: /x")}},
+    {"UnknownOption", {UnknownSwitch({"query", "HKLM", "/x"}, "opção desconhecida: /x")}},
     {"OptionOfAnotherOperation", {Fails({"query", "HKLM", "/y"}, "/y não se usa com QUERY")}},
     {"AllValuesIsOnlyForDelete", {Fails({"add", "HKLM\\x", "/va"}, "/va não se usa com ADD")}},
     {"ValueOptionWithoutItsName", {Fails({"query", "HKLM", "/v"}, "falta o argumento de /v")}},
@@ -230,6 +235,16 @@ const CommandCase kCases[] = {
      {UsagePrefix({"copy", "/?"}, "REG COPY ORIGEM DESTINO [/s] [/f] [/reg:32 | /reg:64]")}},
     {"HelpWithAnOptionIsAMistake", {Fails({"copy", "/h", "/s"}, "sintaxe inválida")}},
     {"HelpWithAnotherArgumentIsAMistake", {Fails({"/?", "query"}, "operação desconhecida: /?")}},
+    {"HelpOfTheToolWithSlashHelp", {UsagePrefix({"/help"}, "REG operação [parâmetros]")}},
+    {"HelpOfTheToolInCapitals", {UsagePrefix({"/HELP"}, "REG operação [parâmetros]")}},
+    {"HelpOfQueryWithSlashHelp",
+     {UsagePrefix({"query", "/Help"},
+                  "REG QUERY CHAVE [/v [NOME] | /ve] [/s] [/f TEXTO] [/k] [/d] [/c] [/e]")}},
+    {"AnUnknownSwitchOfTheTool",
+     {UnknownSwitch({"-x"}, "ERRO: sintaxe inválida: opção desconhecida: -x.\n"
+                            "Digite \"REG /?\" para ver o uso.\n"),
+      UnknownSwitch({"/version"}, "opção desconhecida: /version"),
+      UnknownSwitch({"--version"}, "opção desconhecida: --version")}},
 
     // The 32- and 64-bit views of reg.exe are one here.
     {"QueryIn32BitView",
@@ -242,7 +257,7 @@ const CommandCase kCases[] = {
       Fails({"query", kKest, "/v", "porta"}, kNotFound)}},
     {"OnlyOneView",
      {Fails({"query", kKest, "/reg:32", "/reg:64"}, "use só uma das opções /reg:32 e /reg:64")}},
-    {"NoOtherView", {Fails({"query", kKest, "/reg:16"}, "opção desconhecida: /reg:16")}},
+    {"NoOtherView", {UnknownSwitch({"query", kKest, "/reg:16"}, "opção desconhecida: /reg:16")}},
 
     // Keys typed wrong: each says what is wrong.
     {"KeyWithForwardSlashes",
@@ -477,7 +492,7 @@ const CommandCase kCases[] = {
     {"CopyWithoutADestination", {Fails({"copy", kKest, "/f"}, "falta o nome da chave de destino")}},
     {"CopyWithAnOptionBeforeTheDestination",
      {Fails({"copy", kKest, "/s", kCopy}, "falta o nome da chave de destino")}},
-    {"CopyTakesNoOtherOption", {Fails({"copy", kKest, kCopy, "/a"}, "opção desconhecida: /a")}},
+    {"CopyTakesNoOtherOption", {UnknownSwitch({"copy", kKest, kCopy, "/a"}, "opção desconhecida: /a")}},
 
     // Query /f: key names, value names and data, as reg.exe searches them.
     {"SearchOneKey",

@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RegAddStores, testing::ValuesIn(kCases),
 struct RefusedCase {
   const char *name;
   std::vector<std::string> args;  // the whole command line
+  int status = 1;                 // 2 for a switch reg does not take, as every program of ours
 };
 
 void PrintTo(const RefusedCase &test, std::ostream *out) { *out << test.name; }
@@ -223,8 +224,8 @@ const RefusedCase kRefused[] = {
     {"DefaultTwice", AddNew({"/ve", "/f", "/ve"})},
     {"NameOptionWithoutName", AddNew({"/v"})},
     {"NameOptionLast", AddNew({"/d", "x", "/f", "/v"})},
-    {"UnknownOption", AddNew({"/v", "a", "/a"})},
-    {"UnknownOptionOfTwoLetters", AddNew({"/v", "a", "/ae"})},
+    {"UnknownOption", AddNew({"/v", "a", "/a"}), 2},
+    {"UnknownOptionOfTwoLetters", AddNew({"/v", "a", "/ae"}), 2},
     {"SlashAlone", AddNew({"/v", "a", "/"})},
     {"DashAlone", AddNew({"/v", "a", "-"})},
     {"ViewTwice", AddNew({"/v", "a", "/d", "1", "/f", "/reg:32", "/reg:32"})},
@@ -253,7 +254,7 @@ const RefusedCase kRefused[] = {
 
 class RegChangeRefused : public testing::TestWithParam<RefusedCase> {};
 
-// Exit 1, a reason, and nothing changed: not even add's key is made.
+// Exit 1 (or 2), a reason, and nothing changed: not even add's key is made.
 TEST_P(RegChangeRefused, AndLeavesNothing) {
   test_support::TempStore store;
   ASSERT_EQ(test_support::StoreValue("SOFTWARE\\outro", "v", REG_SZ, "x\0"s), ERROR_SUCCESS);
@@ -261,7 +262,7 @@ TEST_P(RegChangeRefused, AndLeavesNothing) {
 
   const test_support::ProcessResult run = RunReg(GetParam().args);
 
-  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.exit_status, GetParam().status);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("ERRO: ", 0), 0u) << run.err;
   EXPECT_EQ(test_support::DumpKey("SOFTWARE"), before);

@@ -1,0 +1,5 @@
+#include "given_arguments.h"
+
+std::string ArgumentAsUtf8(const std::string &argument) { return argument; }
+
+bool ArgumentsLostCharacters() { return false; }
