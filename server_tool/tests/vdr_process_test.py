@@ -718,7 +718,8 @@ class ForAnotherUser(DisplayTest):
         self.store.set(KEPT)
         self.sudoers = os.path.join(make_temp_dir(self), "sudoers")
         with open(self.sudoers, "w") as rules:
-            rules.write('Defaults env_keep += "WINREG_DIR DBUS_SYSTEM_BUS_ADDRESS"\n'
+            # ASAN_OPTIONS: the sanitizer build's, as for every other test of vdr.
+            rules.write('Defaults env_keep += "WINREG_DIR DBUS_SYSTEM_BUS_ADDRESS ASAN_OPTIONS"\n'
                         "Defaults !lecture\n"
                         f"nobody ALL=(root) NOPASSWD: {VDR}\n")
         os.chmod(self.sudoers, 0o440)
