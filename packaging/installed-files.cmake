@@ -1,10 +1,12 @@
 # Run by cmake --install, when the prefix is known: the launcher that the menu
-# entry starts through pkexec, the polkit action that names it, and the entry.
+# entry starts, the entry, and the polkit action for `vdr -- ADDRESS`, which
+# the window runs through pkexec to store as root.
 # KEST_BIN_DIR_NAME, KEST_DATA_DIR_NAME, KEST_ICON_NAME, KEST_POLKIT_ACTION,
 # KEST_POLKIT_ACTIONS_DIR, KEST_SOURCE_DIR and KEST_BINARY_DIR are set before.
 set(prefix "${CMAKE_INSTALL_PREFIX}")
 set(KEST_BIN_DIR "${prefix}/${KEST_BIN_DIR_NAME}")
 set(KEST_LAUNCHER "${prefix}/lib/kest/vdr-launcher")
+set(KEST_VDR "${KEST_BIN_DIR}/vdr")
 # Each path as one word of the file that holds it, whatever the prefix's name holds.
 function(kest_shell_word path out)  # in single quotes
   string(REPLACE "'" "'\\''" path "${path}")

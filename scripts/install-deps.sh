@@ -13,7 +13,8 @@ packages=(
   g++-mingw-w64-i686 wine wine32 wine64
   meson ninja-build gettext libglib2.0-dev-bin mm-common m4 libxml-parser-perl
   xz-utils bzip2 patch wixl msitools osslsigncode openssl
-  pkexec polkitd libxml2-utils
+  pkexec polkitd libxml2-utils sudo
+  at-spi2-core python3-pyatspi libatk-adaptor
   desktop-file-utils lintian dpkg-dev file man-db
   util-linux procps
   po-debconf debconf debconf-i18n libterm-readline-gnu-perl

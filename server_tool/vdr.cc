@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "administrator_hint.h"
+#include "administrator_request.h"
 #include "registry_messages.h"
 #include "server_address.h"
 #include "store_server_address.h"
@@ -43,11 +44,11 @@ VDR::VDR() {
   }
 }
 
-VDR::VDR(std::string address) : store_result_(StoreServerAddress(address)) {}
-
-LONG VDR::store_result() const { return store_result_; }
-
 void VDR::on_VDRCancel_clicked() { Gtk::Main::quit(); }
+
+bool VDR::on_delete_event(GdkEventAny *event) {
+  return asking_administrator_ || vdr_glade::on_delete_event(event);
+}
 
 void VDR::on_VDRConfirm_clicked() {
   // raw() holds the entry's UTF-8 bytes, stored as they are.
@@ -60,18 +61,49 @@ void VDR::on_VDRConfirm_clicked() {
                 "foi gravado.");
     return;
   }
+  // Whoever may store does, unasked; only a missing right is asked for.
   const LONG result = StoreServerAddress(address);
-  if (result != ERROR_SUCCESS) {
-    // The window stays, with the text, to retry or cancel.
-    ShowMessage(*this, Gtk::MESSAGE_ERROR, "Não foi possível gravar o endereço do servidor.",
-                "Motivo: " + StoreFailureReason(result));
+  if (LacksAdministratorRight(result) &&
+      AskAdministratorToStore(address, [this](const AdministratorAnswer &answer) {
+        TakeAdministratorsAnswer(answer);
+      })) {
+    asking_administrator_ = true;
+    set_sensitive(false);
     return;
   }
-  if (const std::optional<std::string> warning = RegistryChangeWarning()) {
-    // Stored all the same: the window closes after it.
+  if (result != ERROR_SUCCESS) return ShowStoreFailure(StoreFailureReason(result));
+  CloseAfterStore(RegistryChangeWarning().value_or(""));
+}
+
+void VDR::TakeAdministratorsAnswer(const AdministratorAnswer &answer) {
+  asking_administrator_ = false;
+  set_sensitive(true);
+  server_entry->grab_focus();  // lost while the window took no input
+  switch (answer.kind) {
+    case AdministratorAnswer::Kind::kStored:
+      return CloseAfterStore(answer.reason);
+    case AdministratorAnswer::Kind::kNotStored:
+      return ShowStoreFailure(answer.reason + ".");
+    case AdministratorAnswer::Kind::kNotGiven:
+      return ShowStoreFailure(LackOfAdministratorRightReason() +
+                              ", e o direito de administrador não foi dado (a senha foi "
+                              "recusada, o pedido foi cancelado ou não há quem o peça).\n\n" +
+                              HowToGetTheAdministratorRight());
+  }
+}
+
+// The window stays, with the text, to retry or cancel.
+void VDR::ShowStoreFailure(const std::string &reason) {
+  ShowMessage(*this, Gtk::MESSAGE_ERROR, "Não foi possível gravar o endereço do servidor.",
+              "Motivo: " + reason);
+}
+
+// Stored, though maybe not for good when `warning` says why; the window closes.
+void VDR::CloseAfterStore(const std::string &warning) {
+  if (!warning.empty()) {
     ShowMessage(*this, Gtk::MESSAGE_WARNING,
                 "O endereço do servidor foi gravado, mas pode se perder.",
-                "Motivo: " + *warning + ".");
+                "Motivo: " + warning + ".");
   }
   Gtk::Main::quit();
 }

@@ -3,8 +3,7 @@
 #ifndef SERVER_TOOL_VDR_H
 #define SERVER_TOOL_VDR_H
 
-#include <string>
-
+#include "administrator_request.h"
 #include "registry.h"
 #include "vdr_glade_pt.h"
 
@@ -12,18 +11,19 @@ class VDR : public vdr_glade {
  public:
   // The window, for the user to type the address into.
   VDR();
-  // Stores `address` at once; the window is built but never shown.
-  explicit VDR(std::string address);
-
-  // Result code of the store made by the constructor that takes an address.
-  LONG store_result() const;
 
  protected:
   void on_VDRCancel_clicked() override;
   void on_VDRConfirm_clicked() override;
+  // Not while an administrator is being asked: the answer would store after the window.
+  bool on_delete_event(GdkEventAny *event) override;
 
  private:
-  LONG store_result_ = ERROR_SUCCESS;
+  void ShowStoreFailure(const std::string &reason);
+  void CloseAfterStore(const std::string &warning);
+  void TakeAdministratorsAnswer(const AdministratorAnswer &answer);
+
+  bool asking_administrator_ = false;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "administrator_hint.h"
+#include "asking_user.h"
 #include "given_arguments.h"
 #include "help_switch.h"
 #include "registry_messages.h"
@@ -116,12 +117,17 @@ int ReportStore(LONG result) {
   return 1;
 }
 
-// The window is built but never shown; the constructor stores the address.
-int StoreFromCommandLine(const std::string &address) {
-  auto *window = new VDR(address);
-  const LONG result = window->store_result();
-  delete window;
-  return ReportStore(result);
+// A service's or SYSTEM's window station: a window there waits for a click
+// that never comes.
+int RefuseWindowNobodySees() {
+  ShowFailureLine(std::string("vdr: ninguém vê as janelas desta sessão, e sem um único ENDEREÇO o "
+                              "vdr abriria uma; nada foi gravado.\n") + kUsage);
+  return kUnknownSwitchStatus;  // a command line vdr cannot use here, as an unknown switch
+}
+
+int RefuseAskingUser(const std::string &reason) {
+  ShowFailureLine("vdr: a janela não abre com os direitos do root: " + reason + ".");
+  return 1;
 }
 
 int RunWindow() {
@@ -135,22 +141,27 @@ int RunWindow() {
 
 int main(int argc, char *argv[]) {
   ReserveStandardStreams();
-  // Takes the toolkit's own options out first and, unlike Gtk::Main, does not
-  // end the process when no display can be opened.
-  const bool display_opened = gtk_init_check(&argc, &argv);
+  // As root for another user, no toolkit runs before the window drops to that
+  // user: its options, modules and settings could load code into root's
+  // process. Otherwise the toolkit's options come off the command line here,
+  // without opening any display.
+  const bool for_another_user = RunsForAnotherUser();
+  if (!for_another_user) gtk_parse_args(&argc, &argv);
   const CommandLine command = ParseCommandLine(argc, argv);
-  const bool storing = command.request == Request::kStore;
   if (command.request == Request::kHelp) return PrintUsage();
   if (command.request == Request::kUnknownOption) return RefuseOption(command.argument);
-  if (storing) {
+  if (command.request == Request::kStore) {
     if (const std::optional<AddressRefusal> refusal = GivenAddressRefusal(command.argument))
       return RefuseAddress(*refusal);
+    return ReportStore(StoreServerAddress(command.argument));
   }
-  // Scripts, installers and remote shells have no display: store all the same.
-  if (storing && !display_opened) return ReportStore(StoreServerAddress(command.argument));
-  if (!display_opened) return RefuseWithoutDisplay();
 
+  if (!WindowsCanBeSeen()) return RefuseWindowNobodySees();
+  std::string failure;
+  if (!BecomeTheAskingUser(&failure)) return RefuseAskingUser(failure);
+  // Takes the toolkit's options, if any are left, and unlike Gtk::Main does
+  // not end the process when no display can be opened.
+  if (!gtk_init_check(&argc, &argv)) return RefuseWithoutDisplay();
   Gtk::Main toolkit(argc, argv);
-  if (storing) return StoreFromCommandLine(command.argument);
   return RunWindow();
 }

@@ -1,5 +1,6 @@
 #include "vdr_glade_pt.h"
 
+#include <atkmm/object.h>
 #include <gtkmm/alignment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -28,6 +29,8 @@ Gtk::Entry *MakeServerEntry() {
   entry->set_text("");
   entry->set_has_frame(true);
   entry->set_activates_default(false);  // Enter must not confirm
+  // A screen reader names the entry as the frame's caption shows it.
+  entry->get_accessible()->set_name("Servidor KEST");
   return entry;
 }
 

@@ -11,4 +11,8 @@ bool ShowRequestedText(const std::string &text);
 // Why vdr failed (UTF-8, one or more lines, without the last newline).
 void ShowFailureLine(const std::string &line);
 
+// Someone can see a window this program opens: not so in a service's or
+// SYSTEM's window station on Windows.
+bool WindowsCanBeSeen();
+
 #endif

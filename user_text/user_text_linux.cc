@@ -7,3 +7,6 @@ bool ShowRequestedText(const std::string &text) {
 }
 
 void ShowFailureLine(const std::string &line) { PrintErrorLine(line); }
+
+// An X display shows to whoever sits at it; without one, vdr says so itself.
+bool WindowsCanBeSeen() { return true; }

@@ -40,10 +40,19 @@ bool WriteToStartersConsole(const std::string &text) {
   return written;
 }
 
+// False only when the text reached nobody.
+bool Show(DWORD which, const std::string &text, const std::string &boxed, UINT icon) {
+  if (WriteToGivenOutput(which, text) || WriteToStartersConsole(text)) return true;
+  if (!WindowsCanBeSeen()) return false;
+  return MessageBoxW(nullptr, WideFromUtf8(boxed).c_str(), L"VDR", MB_OK | icon) != 0;
+}
+
+}  // namespace
+
 // A service, or a program run as SYSTEM by an installer or a deployment tool,
 // lives in a window station nobody sees: a message box there would wait for
-// ever for a click. When the flags cannot be read, no box either.
-bool SomeoneCanSeeWindows() {
+// ever for a click. When the flags cannot be read, nobody either.
+bool WindowsCanBeSeen() {
   USEROBJECTFLAGS flags = {};
   DWORD needed = 0;
   HWINSTA station = GetProcessWindowStation();
@@ -51,15 +60,6 @@ bool SomeoneCanSeeWindows() {
          GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
          (flags.dwFlags & WSF_VISIBLE) != 0;
 }
-
-// False only when the text reached nobody.
-bool Show(DWORD which, const std::string &text, const std::string &boxed, UINT icon) {
-  if (WriteToGivenOutput(which, text) || WriteToStartersConsole(text)) return true;
-  if (!SomeoneCanSeeWindows()) return false;
-  return MessageBoxW(nullptr, WideFromUtf8(boxed).c_str(), L"VDR", MB_OK | icon) != 0;
-}
-
-}  // namespace
 
 bool ShowRequestedText(const std::string &text) {
   return Show(STD_OUTPUT_HANDLE, text + "\n", text, MB_ICONINFORMATION);

@@ -304,6 +304,12 @@ class HiddenWindowStation(WineTest):
                     self.registry.refuse_stores()
                 self.assertEqual(self.run_hidden(args), 2 if name == "unknown option" else 1)
 
+    def test_no_or_several_arguments_end_with_the_usage_status_and_no_window(self):
+        for args in ([], ["a.example", "b.example"]):
+            with self.subTest(args=args):
+                self.assertEqual(self.run_hidden(args), 2)
+                self.assertEqual(self.registry.get(), KEPT)
+
     def test_an_address_is_stored_all_the_same(self):
         self.assertEqual(self.run_hidden(["srv.example"]), 0)
         self.assertEqual(self.registry.get(), b"srv.example")

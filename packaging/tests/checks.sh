@@ -54,9 +54,9 @@ desktop_field() {  # entry file, key
   sed -n "s/^$2=//p" "$1"
 }
 
-# The polkit action: valid against polkit's DTD, asking for the administrator,
-# and running only the launcher, with the display.
-check_polkit_action() {  # policy file, launcher
+# The polkit action: valid against polkit's DTD, asking for the administrator
+# each time, and running only `vdr -- ...`, without the display.
+check_polkit_action() {  # policy file, vdr
   local validation
   xpath() { xmllint --nonet --xpath "string($1)" "$policy" 2>/dev/null; }
   local policy=$1
@@ -66,10 +66,13 @@ check_polkit_action() {  # policy file, launcher
     fail "the polkit action against $POLKIT_DTD: $validation"
   fi
   expect_eq "polkit: one action" 1 "$(xmllint --nonet --xpath 'count(//action)' "$policy" 2>/dev/null)"
-  expect_eq "polkit: exec.path names the launcher" "$2" \
+  expect_eq "polkit: exec.path names vdr" "$2" \
     "$(xpath '//annotate[@key="org.freedesktop.policykit.exec.path"]')"
-  expect_eq "polkit: allow_gui" true "$(xpath '//annotate[@key="org.freedesktop.policykit.exec.allow_gui"]')"
-  expect_eq "polkit: what each session must do" "auth_admin auth_admin auth_admin_keep" \
+  expect_eq "polkit: only for vdr -- ADDRESS" -- \
+    "$(xpath '//annotate[@key="org.freedesktop.policykit.exec.argv1"]')"
+  expect_eq "polkit: root's vdr gets no display" 0 \
+    "$(xmllint --nonet --xpath 'count(//annotate[@key="org.freedesktop.policykit.exec.allow_gui"])' "$policy" 2>/dev/null)"
+  expect_eq "polkit: what each session must do" "auth_admin auth_admin auth_admin" \
     "$(xpath '//defaults/allow_any') $(xpath '//defaults/allow_inactive') $(xpath '//defaults/allow_active')"
 }
 
@@ -111,8 +114,8 @@ wait_for_icon() {  # window, which window for the messages
   esac
 }
 
-# Starts the launcher as pkexec would for the menu entry: in another folder,
-# with an environment of its own (the test's store kept, unlike pkexec).
+# Starts the launcher as the menu entry would: in another folder, with an
+# environment of its own (the test's store kept).
 # Reports whether the window shows up and gets its icon.
 check_window_from_launcher() {  # launcher
   local window vdr_pid

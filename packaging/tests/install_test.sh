@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and uses the programs from there
 # as an installed system would: files in place, desktop entry and polkit
-# action valid and pointing at the prefix's launcher, the store seeded, read
+# action valid and naming the prefix's vdr, the store seeded, read
 # and changed by the installed programs, the window started by the launcher
 # finding its icon, and through pkexec where polkit can be run privately.
 # The prefix's name holds a blank and a quote, which every file must take.
@@ -55,7 +55,7 @@ else
   fail "desktop-file-validate: $validation"
 fi
 launcher=$prefix/lib/kest/vdr-launcher
-expect_eq "desktop entry Exec: pkexec and the launcher" "pkexec \"$launcher\"" \
+expect_eq "desktop entry Exec: the launcher, as the user" "\"$launcher\"" \
   "$(desktop_field "$entry" Exec)"
 expect_eq "desktop entry Icon" "kest-vdr" "$(desktop_field "$entry" Icon)"
 expect_eq "desktop entry StartupWMClass" "$VDR_WINDOW_CLASS" "$(desktop_field "$entry" StartupWMClass)"
@@ -65,7 +65,7 @@ else
   fail "no ../lib/kest/images/kest.ico from $prefix/bin"
 fi
 expect_eq "desktop entry Name shows the prefix" "Servidor KEST ($prefix)" "$(desktop_field "$entry" Name)"
-check_polkit_action "$(polkit_action_file "$prefix" "$prefix/share/polkit-1/actions")" "$launcher"
+check_polkit_action "$(polkit_action_file "$prefix" "$prefix/share/polkit-1/actions")" "$prefix/bin/vdr"
 
 # The installed programs against a store of their own, without a display.
 export WINREG_DIR=$work/store
@@ -85,6 +85,7 @@ expect_eq "reg add changes the address" "10.0.0.7" "$(stored_server "$prefix/bin
 if start_xvfb "$work"; then
   check_window_from_launcher "$launcher"
 fi
-bash "$(dirname "$0")/polkit_test.sh" "$prefix" || fail "polkit through pkexec"
+KEST_RECORDING_MODULE=$build/server_tool/tests/librecording_gtk_module.so \
+  bash "$(dirname "$0")/polkit_test.sh" "$prefix" || fail "polkit through pkexec"
 stop_xvfb
 finish

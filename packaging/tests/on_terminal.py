@@ -11,6 +11,7 @@ import pty
 import select
 import signal
 import sys
+import termios
 import time
 
 
@@ -22,6 +23,16 @@ def parse(argv):
         sys.exit("on_terminal.py: each PROMPT needs its ANSWER")
     dialogue = [(pairs[i].encode(), pairs[i + 1].encode()) for i in range(0, len(pairs), 2)]
     return timeout, transcript, dialogue, rest[end + 1:]
+
+
+# A password prompt turns the echo off after it shows, and drops what was typed
+# before (TCSAFLUSH): a person types once it is off. Other prompts keep it on.
+ECHO_WAIT = 0.5  # seconds
+
+
+def wait_for_no_echo(fd, until):
+    while time.monotonic() < until and termios.tcgetattr(fd)[3] & termios.ECHO:
+        time.sleep(0.02)
 
 
 def converse(fd, deadline, dialogue):
@@ -40,6 +51,7 @@ def converse(fd, deadline, dialogue):
         if dialogue and dialogue[0][0] in shown[answered_up_to:]:
             prompt, answer = dialogue.pop(0)
             answered_up_to = shown.index(prompt, answered_up_to) + len(prompt)
+            wait_for_no_echo(fd, min(deadline, time.monotonic() + ECHO_WAIT))
             os.write(fd, answer + b"\r")
     return shown, False
 

@@ -45,11 +45,11 @@ if validation=$(desktop-file-validate "$entry" 2>&1); then
 else
   fail "desktop-file-validate: $validation"
 fi
-expect_eq "desktop entry Exec in the package" 'pkexec "/usr/lib/kest/vdr-launcher"' \
+expect_eq "desktop entry Exec in the package" '"/usr/lib/kest/vdr-launcher"' \
   "$(desktop_field "$entry" Exec)"
 expect_eq "desktop entry Name" "Servidor KEST" "$(desktop_field "$entry" Name)"
 expect_eq "desktop entry StartupWMClass: the class of vdr's window" "$VDR_WINDOW_CLASS" "$(desktop_field "$entry" StartupWMClass)"
-check_polkit_action "$work/root/usr/share/polkit-1/actions/$PACKAGE_ACTION.policy" /usr/lib/kest/vdr-launcher
+check_polkit_action "$work/root/usr/share/polkit-1/actions/$PACKAGE_ACTION.policy" /usr/bin/vdr
 expect_eq "the launcher goes to /usr/bin" "cd '/usr/bin' || exit 1" \
   "$(grep '^cd ' "$work/root/usr/lib/kest/vdr-launcher")"
 

@@ -45,9 +45,9 @@ check_entry() {  # prefix, what
   else
     fail "$2: desktop-file-validate $entry: $validation"
   fi
-  expect_eq "$2: its entry starts its own launcher" "pkexec \"$launcher\"" "$(desktop_field "$entry" Exec)"
+  expect_eq "$2: its entry starts its own launcher" "\"$launcher\"" "$(desktop_field "$entry" Exec)"
   if [ -x "$launcher" ]; then pass "$2: $launcher"; else fail "$2: $launcher missing"; fi
-  check_polkit_action "$(polkit_action_file "$1" "$ACTIONS")" "$launcher"
+  check_polkit_action "$(polkit_action_file "$1" "$ACTIONS")" "$1/bin/vdr"
 }
 
 run_logged "scripts/run.sh into $PREFIX" env PREFIX="$PREFIX" bash "$checkout/scripts/run.sh"

@@ -23,13 +23,17 @@ REG = os.environ["REG"]
 SERVER_VALUE = os.environ["SERVER_VALUE"]
 FAILING_FOLDER_SYNC = os.environ["FAILING_FOLDER_SYNC"]
 ICON = os.environ["VDR_ICON"]
+RECORDING_MODULE = os.environ["RECORDING_MODULE"]
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 ICON_FROM_BIN = os.path.join("..", "lib", "kest", "images", "kest.ico")
 KEPT = b"kept.example"
 BLANK_REFUSED = "vdr: o endereço do servidor está em branco; nada foi gravado.\n".encode()
 STORE_FILE = "HKEY_LOCAL_MACHINE.sqlite3"
-HOW_TO_GET_THE_RIGHT = ("Abra o VDR pelo item Servidor KEST do menu, que pede a senha de um "
-                        "administrador, ou grave o endereço em um terminal com: sudo vdr ENDEREÇO")
+HOW_TO_GET_THE_RIGHT = ("Confirmar pede a senha de um administrador pelo agente de autenticação "
+                        "do polkit da sessão; ou grave o endereço em um terminal com: sudo vdr "
+                        "ENDEREÇO")
+# Where no polkit answers: pkexec, asked by the window, cannot give the right.
+WITHOUT_POLKIT = {"DBUS_SYSTEM_BUS_ADDRESS": "unix:path=/nonexistent/kest-no-polkit"}
 
 
 def make_temp_dir(test):
@@ -334,7 +338,7 @@ class UnwritableStore(DisplayTest):
         self.assertEqual(self.store.get(), KEPT)
 
     def test_confirm_shows_the_error_and_how_to_get_the_right_and_keeps_the_window(self):
-        vdr, window = self.open_window(as_nobody=True)
+        vdr, window = self.open_window(as_nobody=True, extra_env=WITHOUT_POLKIT)
         type_into(window, "novo.example")
         press(window, "alt+o")
         dialog = [w for w in vdr.wait_for_windows(2) if w != window][0]
@@ -342,7 +346,9 @@ class UnwritableStore(DisplayTest):
         self.assertEqual(self.message_texts(dialog), [
             "Não foi possível gravar o endereço do servidor.",
             "Motivo: acesso negado; são necessários direitos de administrador (root) para "
-            "alterar as configurações da máquina.\n\n" + HOW_TO_GET_THE_RIGHT])
+            "alterar as configurações da máquina, e o direito de administrador não foi dado (a "
+            "senha foi recusada, o pedido foi cancelado ou não há quem o peça).\n\n"
+            + HOW_TO_GET_THE_RIGHT])
         self.assertEqual(self.store.get(), KEPT)
 
         press(dialog, "Escape")  # the focus is on a text, no longer on OK
@@ -637,6 +643,177 @@ class RefusedStore(DisplayTest):
                          "vdr: não foi possível gravar o endereço do servidor: o Registro não usa "
                          f"{self.store.folder}, que não é uma pasta, como deveria ser; aponte "
                          "WINREG_DIR para uma pasta.\n")
+
+
+def require_root(test, why):
+    if os.geteuid() != 0:
+        test.skipTest(why + ": run as root")
+
+
+def x_clients():
+    """The clients the test's X server has seen connect, in its audit log."""
+    with open(os.environ["XVFB_LOG"], encoding="utf-8", errors="replace") as log:
+        return [line for line in log if " connected from " in line]
+
+
+def uids_of(pid):
+    """Real, effective, saved and file-system uid of a process."""
+    with open(f"/proc/{pid}/status") as status:
+        line = next(line for line in status if line.startswith("Uid:"))
+    return [int(field) for field in line.split()[1:]]
+
+
+class PublishedModule:
+    """A module that a program on the display publishes in its settings (Gtk/Modules), as
+    any user's program there can; it records every process that loads it."""
+
+    def __init__(self, test):
+        folder = make_temp_dir(test)
+        os.chmod(folder, 0o1777)  # any user's process that loads it writes its record here
+        self.path = os.path.join(folder, "recording.so")
+        shutil.copy(RECORDING_MODULE, self.path)
+        test.display.publish_settings({"Gtk/Modules": self.path})
+
+    def loadings(self):
+        try:
+            with open(self.path + ".log") as log:
+                return log.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+
+class DisplayModules(DisplayTest):
+    """root's vdr never opens a display, so nothing a display publishes reaches root."""
+
+    def setUp(self):
+        super().setUp()
+        self.module = PublishedModule(self)
+
+    def test_a_window_loads_what_the_display_publishes(self):
+        # The attack is real: every window on the display loads the module.
+        vdr, window = self.open_window(as_nobody=True)
+        press(window, "alt+c")
+        self.assert_ended_quietly(vdr)
+        self.assertEqual(self.module.loadings(), [f"pid {vdr.process.pid} uid 65534"])
+
+    def test_an_address_is_stored_without_connecting_to_the_display(self):
+        for name, extra_env in (("root", {}), ("root for another user", {"SUDO_UID": "65534"})):
+            with self.subTest(name):
+                require_root(self, "root's vdr")
+                before = x_clients()
+                vdr = Vdr(self, ["srv.example"], self.store, extra_env=extra_env)
+                self.assert_ended_quietly(vdr)
+                self.assertEqual(self.store.get(), b"srv.example")
+                self.assertEqual(self.module.loadings(), [])
+                self.assertEqual(x_clients(), before)
+
+
+class ForAnotherUser(DisplayTest):
+    """sudo vdr: the store may use the rights sudo lends; the window runs as the user who asked.
+    sudo runs in a mount namespace of the test's own, whose sudoers lets nobody run vdr."""
+
+    def setUp(self):
+        super().setUp()
+        require_root(self, "sudo for nobody")
+        if shutil.which("sudo") is None:
+            self.skipTest("sudo is not installed")
+        if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace for a sudoers of the test's own")
+        self.store.set(KEPT)
+        self.sudoers = os.path.join(make_temp_dir(self), "sudoers")
+        with open(self.sudoers, "w") as rules:
+            # ASAN_OPTIONS: the sanitizer build's, as for every other test of vdr.
+            rules.write('Defaults env_keep += "WINREG_DIR DBUS_SYSTEM_BUS_ADDRESS ASAN_OPTIONS"\n'
+                        "Defaults !lecture\n"
+                        f"nobody ALL=(root) NOPASSWD: {VDR}\n")
+        os.chmod(self.sudoers, 0o440)
+
+    def sudo_vdr(self, args):
+        as_nobody_with_sudoers = ('mount --bind "$0" /etc/sudoers && mount -t tmpfs kest-run /run '
+                                  '&& exec "$@"')
+        env = dict(self.store.env(), **WITHOUT_POLKIT)
+        return vdr_driver.Program(self, ["unshare", "--mount", "--propagation", "private", "sh",
+                                         "-c", as_nobody_with_sudoers, self.sudoers, *NOBODY,
+                                         "sudo", "-n", VDR, *args], env)
+
+    def wait_for_vdr_window(self, program):
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline:
+            self.assertIsNone(program.process.poll(), "sudo vdr ended before its window showed")
+            found = xdotool("search", "--onlyvisible", "--name", "^VDR$", check=False).split()
+            if found:
+                return int(found[0]), int(xdotool("getwindowpid", found[0]))
+            time.sleep(0.05)
+        raise AssertionError("sudo vdr showed no window")
+
+    def test_the_window_runs_as_the_user_who_asked(self):
+        module = PublishedModule(self)
+        sudo = self.sudo_vdr([])
+        window, pid = self.wait_for_vdr_window(sudo)
+        self.assertEqual(uids_of(pid), [65534] * 4)
+        self.assertEqual(module.loadings(), [f"pid {pid} uid 65534"])
+        # Its Confirm has no right of its own: it asks polkit, which is not there.
+        type_into(window, "novo.example")
+        press(window, "alt+o")
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while len(xdotool("search", "--onlyvisible", "--pid", str(pid), check=False).split()) < 2:
+            self.assertLess(time.monotonic(), deadline, "no message box after Confirm")
+            time.sleep(0.05)
+        self.assertEqual(self.store.get(), KEPT)
+        press(window, "Escape")
+        press(window, "alt+c")
+        self.assertEqual(sudo.finish(), 0, sudo.stderr)
+        self.assertEqual(self.store.get(), KEPT)
+
+    def test_an_address_is_stored_with_the_lent_rights_and_no_display(self):
+        before = x_clients()
+        sudo = self.sudo_vdr(["novo.example"])
+        self.assertEqual(sudo.finish(), 0, sudo.stderr)
+        self.assertEqual(self.store.get(), b"novo.example")
+        self.assertEqual(x_clients(), before)
+
+    def test_no_toolkit_option_is_taken_for_another_user(self):
+        # --gtk-module would load code into root's process before the store.
+        module = os.path.join(make_temp_dir(self), "recording.so")
+        shutil.copy(RECORDING_MODULE, module)
+        sudo = self.sudo_vdr([f"--gtk-module={module}", "novo.example"])
+        self.assertEqual(sudo.finish(), 2)
+        self.assertIn(f"vdr: opção desconhecida: --gtk-module={module}\n".encode(), sudo.stderr)
+        self.assertFalse(os.path.exists(module + ".log"))
+        self.assertEqual(self.store.get(), KEPT)
+
+
+class Accessibility(DisplayTest):
+    """A screen reader on the user's accessibility bus (AT-SPI), in the test's own session bus
+    (dbus-run-session) and X server, names the window's entry and buttons."""
+
+    BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+    def setUp(self):
+        super().setUp()
+        if "DBUS_SESSION_BUS_ADDRESS" not in os.environ or not os.path.exists(self.BUS_LAUNCHER):
+            self.skipTest("no session bus of the test's own, or no AT-SPI")
+        bus = subprocess.Popen([self.BUS_LAUNCHER, "--launch-immediately"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(bus.wait)
+        self.addCleanup(bus.terminate)
+
+    def accessible_tree(self, pid):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
+        # pyatspi is Debian's package, for Debian's own interpreter.
+        done = subprocess.run(["/usr/bin/python3", "-B", script, str(pid), str(STEP_TIMEOUT)],
+                              capture_output=True, text=True, timeout=2 * STEP_TIMEOUT)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return [tuple(line.split("\t", 1)) for line in done.stdout.splitlines()]
+
+    def test_the_entry_and_the_buttons_are_named(self):
+        vdr, window = self.open_window(extra_env={"GTK_MODULES": "gail:atk-bridge"})
+        tree = self.accessible_tree(vdr.process.pid)
+        for named in (("text", "Servidor KEST"), ("push button", "Cancelar"),
+                      ("push button", "Confirmar")):
+            self.assertIn(named, tree)
+        press(window, "alt+c")
+        self.assertEqual(vdr.finish(), 0, vdr.stderr)
 
 
 class NoDisplay(unittest.TestCase):

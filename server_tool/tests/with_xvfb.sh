@@ -16,8 +16,9 @@ trap stop EXIT
 
 # -noreset: without it every new client waits while the server resets after
 # the last one left. -displayfd: the server picks a free display and writes
-# its number once it accepts clients.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
+# its number once it accepts clients. -audit 2: the log, XVFB_LOG for the
+# command, names every client that connects, with its pid.
+Xvfb -displayfd 3 -noreset -nolisten tcp -audit 2 -screen 0 1280x1024x24 \
   3>"$work/display" 2>"$work/log" &
 xvfb=$!
 for _ in $(seq 200); do
@@ -33,4 +34,5 @@ if [ ! -s "$work/display" ]; then
   exit 1
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
+export XVFB_LOG="$work/log"
 "$@"

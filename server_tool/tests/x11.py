@@ -62,6 +62,24 @@ _xlib.XGetWindowProperty.argtypes = [c_void_p, Window, Atom, c_long, c_long, c_i
                                      POINTER(Atom), POINTER(c_int), POINTER(c_ulong),
                                      POINTER(c_ulong), POINTER(POINTER(c_ubyte))]
 _xlib.XFree.argtypes = [c_void_p]
+_xlib.XSetSelectionOwner.argtypes = [c_void_p, Atom, Window, c_ulong]
+_xlib.XChangeProperty.argtypes = [c_void_p, Window, Atom, Atom, c_int, c_int, c_char_p, c_int]
+
+PROP_MODE_REPLACE = 0
+
+
+def _padded(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def xsettings(strings):
+    """The XSETTINGS wire format (little-endian) of settings whose values are texts."""
+    body = b""
+    for name, value in strings.items():
+        body += (b"\1\0" + len(name).to_bytes(2, "little") + _padded(name.encode())
+                 + (0).to_bytes(4, "little") + len(value).to_bytes(4, "little")
+                 + _padded(value.encode()))
+    return b"\0\0\0\0" + (0).to_bytes(4, "little") + len(strings).to_bytes(4, "little") + body
 
 
 class Display:
@@ -106,6 +124,17 @@ class Display:
         event.xclient.data[1] = CURRENT_TIME
         _xlib.XSendEvent(self._display, window, 0, 0, byref(event))
         _xlib.XFlush(self._display)
+
+    def publish_settings(self, strings):
+        """Acts as the display's settings manager, as any program on it may, publishing
+        `strings` (name -> text) to every GTK program that opens the display."""
+        owner = _xlib.XCreateSimpleWindow(self._display, self._root, 0, 0, 1, 1, 0, 0, 0)
+        data = xsettings(strings)
+        settings = self._atom("_XSETTINGS_SETTINGS")
+        _xlib.XChangeProperty(self._display, owner, settings, settings, 8, PROP_MODE_REPLACE,
+                              data, len(data))
+        _xlib.XSetSelectionOwner(self._display, self._atom("_XSETTINGS_S0"), owner, CURRENT_TIME)
+        _xlib.XSync(self._display, 0)
 
     def primary_selection(self, timeout=10.0):
         """The text selected in some window, as UTF-8 bytes."""
