@@ -3,6 +3,7 @@
 #include "confirm.h"
 #include "export_reg_file.h"
 #include "files.h"
+#include "import_reg_lines.h"
 #include "keys.h"
 #include "messages.h"
 #include "operations.h"
@@ -35,6 +36,12 @@ int RunExport(const Command &command, const KeyName &key) {
     return Fail("o arquivo .reg da chave " + key.full_name + " teria mais de " +
                 std::to_string(kMaxImportBytes >> 20) +
                 " MB, mais do que reg import lê; exporte as subchaves uma a uma; nada foi "
+                "exportado.");
+  }
+  if (LineCount(*bytes) > kMaxImportLines) {
+    return Fail("o arquivo .reg da chave " + key.full_name + " teria mais de " +
+                std::to_string(kMaxImportLines) +
+                " linhas, mais do que reg import lê; exporte as subchaves uma a uma; nada foi "
                 "exportado.");
   }
 

@@ -1,5 +1,7 @@
 #include "import_reg_lines.h"
 
+#include <algorithm>
+
 #include "text.h"
 
 namespace reg_tool {
@@ -11,6 +13,8 @@ constexpr char kAnsiHeader[] = "REGEDIT4";
 bool StartsWith(const std::string &bytes, const std::string &prefix) {
   return bytes.compare(0, prefix.size(), prefix) == 0;
 }
+
+bool IsUtf16Le(const std::string &bytes) { return StartsWith(bytes, "\xFF\xFE"); }
 
 void DropCarriageReturn(std::string *line) {
   if (!line->empty() && line->back() == '\r') line->pop_back();
@@ -61,13 +65,27 @@ Failure LineFailure(size_t number, const std::string &why) {
   return Failure{"linha " + std::to_string(number) + ": " + why};
 }
 
+size_t LineCount(const std::string &bytes) {
+  if (!IsUtf16Le(bytes))
+    return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  size_t lines = 1;
+  for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
+    if (bytes[at] == '\n' && bytes[at + 1] == '\0') ++lines;
+  }
+  return lines;
+}
+
 Parsed<FileLines> SplitRegFile(const std::string &bytes) {
   FileLines file;
   if (StartsWith(bytes, "\xFE\xFF")) {
     return LineFailure(
         1, "o arquivo está em UTF-16 big-endian; grave-o em UTF-16LE (Unicode), como o regedit");
   }
-  if (StartsWith(bytes, "\xFF\xFE")) {
+  if (LineCount(bytes) > kMaxImportLines) {
+    return Failure{"tem mais de " + std::to_string(kMaxImportLines) +
+                   " linhas, mais do que um arquivo .reg pode ter aqui"};
+  }
+  if (IsUtf16Le(bytes)) {
     Parsed<std::vector<std::string>> lines = Utf16Lines(bytes.substr(2));
     if (!lines) return Failure{lines.why()};
     file.lines = std::move(*lines);

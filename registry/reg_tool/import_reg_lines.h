@@ -23,7 +23,18 @@ struct FileLines {
   std::vector<std::string> lines;  // UTF-8 or, from an ANSI file, its bytes; lines[0] is line 1
 };
 
-// The lines without their line ends, or why the file is no .reg file.
+// The most lines import reads, and so the most export writes: each line
+// costs import far more memory than its bytes (up to 64 times for a blank
+// one), and a file of the byte bound's blank lines would take gigabytes.
+// The largest value's file has about 1.3 million, a store of the documented
+// size fewer.
+inline constexpr size_t kMaxImportLines = 4000000;
+
+// How many lines `bytes` holds, read as SplitRegFile reads it.
+size_t LineCount(const std::string &bytes);
+
+// The lines without their line ends, or why the file is no .reg file (one
+// of more than kMaxImportLines lines too, before any is made).
 Parsed<FileLines> SplitRegFile(const std::string &bytes);
 
 // "linha N: why".

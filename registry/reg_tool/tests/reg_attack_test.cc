@@ -1,5 +1,6 @@
 // What an ordinary user prepares for root's reg, case by case: a lease on a
-// file root imports, terminal escapes in a file's name and content, and a
+// file root imports, terminal escapes in a file's name and content, a file
+// of endless lines, and a
 // root-owned link hard-linked into a shared folder (fs.protected_hardlinks=0)
 // on the way to an export, an import or the store. Each loses: root's reg
 // refuses at once with the true reason, prints no control byte, and leaves
@@ -221,6 +222,22 @@ const Attack kAttacks[] = {
        return "ERRO: o arquivo " + scene.shared +
               "/t\\x1B]2;dono\\x07.reg não pode ser importado: linha 4: \"\\x1B[2J\" não é um "
               "byte em hexadecimal";
+     },
+     StoreUnchanged},
+    // Each line costs import far more memory than its byte: a file of the
+    // byte bound's blank lines would take gigabytes of root's memory.
+    {"ImportOfAFileOfEndlessBlankLines",
+     [](const Scene &scene, std::string *) -> std::shared_ptr<void> {
+       UsersFile(scene, "linhas.reg", "REGEDIT4\n" + std::string(4000000, '\n'));
+       return nullptr;
+     },
+     [](const Scene &scene) {
+       return std::vector<std::string>{"import", scene.shared + "/linhas.reg"};
+     },
+     [](const Scene &scene) {
+       return "ERRO: o arquivo " + scene.shared +
+              "/linhas.reg não pode ser importado: tem mais de 4000000 linhas, mais do que um "
+              "arquivo .reg pode ter aqui. Nada foi alterado.";
      },
      StoreUnchanged},
     {"ExportThroughRootsLinkHardLinkedIntoTheSharedFolder", HardLinkRootsLink,
