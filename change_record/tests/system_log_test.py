@@ -314,6 +314,24 @@ class Reg(RecordTest):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assert_records([expected], done)
 
+    def test_a_key_named_with_runs_of_backslashes_is_recorded(self):
+        # The store reads a run of backslashes as one: the same key, the same record.
+        key = "HKLM\\SOFTWARE\\\\vandrel\\kest\\\\\\1.0.0\\"
+        self.store.set(KEPT)
+        for name, change, expected in (
+                ("add", lambda: self.reg("add", key, "/v", "server", "/d", "r.example", "/f"),
+                 changed("reg", ROOT, '"kept.example"', '"r.example"')),
+                ("copy", lambda: self.copy_from("HKLM\\SOFTWARE\\outra", "c.example", key),
+                 changed("reg", ROOT, '"r.example"', '"c.example"')),
+                ("delete a key above", lambda: self.reg("delete", "HKLM\\SOFTWARE\\\\vandrel",
+                                                        "/f"),
+                 changed("reg", ROOT, '"c.example"', "nenhum"))):
+            with self.subTest(name):
+                done = change()
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assert_records([expected], done)
+        self.assertIsNone(self.store.get())
+
     def test_control_bytes_arrive_escaped_and_long_values_bounded(self):
         for address, shown in ((b"a\x01b\x1b[31m\x7f\xc2\x9b.example",
                                 '"a\\x01b\\x1B[31m\\x7F\\xC2\\x9B.example"'),
@@ -327,10 +345,10 @@ class Reg(RecordTest):
                 self.assertEqual(self.store.get(), address)
                 self.assert_records([changed("reg", ROOT, '"kept.example"', shown)])
 
-    def copy_from(self, source, address):
+    def copy_from(self, source, address, destination=CONFIG_KEY):
         self.reg("add", source, "/v", "server", "/d", address, "/f")
         self.log.records()
-        return self.reg("copy", source, CONFIG_KEY, "/f")
+        return self.reg("copy", source, destination, "/f")
 
     def test_other_changes_are_not_recorded(self):
         self.store.set(KEPT)
