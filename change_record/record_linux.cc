@@ -32,6 +32,18 @@ std::string Named(uid_t uid) {
   return entry != nullptr ? std::string(entry->pw_name) + " (" + number + ")" : number;
 }
 
+// Anyone may name a store of their own (WINREG_DIR): a change there is not
+// the machine's, and the record says where it was made.
+std::string StoreNamed() {
+  constexpr size_t kShownFolderBytes = 40;
+  const char *folder = std::getenv("WINREG_DIR");
+  if (folder == nullptr || *folder == '\0') return "";
+  const std::string named(folder);
+  const std::string shown = reg_tool::EscapedForTerminal(named.substr(0, kShownFolderBytes));
+  return " Registro em " + shown + (named.size() > kShownFolderBytes ? "…" : "") +
+         " (WINREG_DIR).";
+}
+
 void Interrupt(int) {}
 
 // Sends while the log takes it: a log that does not read (a daemon that
@@ -80,7 +92,7 @@ std::string ShownText(const std::string &utf8) { return reg_tool::EscapedForTerm
 
 void SendRecord(const char *program, const Record &record) {
   const char *text = record.changed ? kAddressChangedTemplate : kAddressUnchangedTemplate;
-  const std::string line = FilledTemplate(text, record.fields);
+  const std::string line = FilledTemplate(text, record.fields) + StoreNamed();
   const BoundedWait bounded;
   // No LOG_CONS: without a log, the record is simply not kept.
   openlog(program, LOG_PID, LOG_AUTHPRIV);

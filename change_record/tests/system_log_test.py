@@ -53,6 +53,11 @@ def unchanged(program, who, kept, asked, outcome):
                            f"Continua: {kept}. Pedido: {asked}. Resultado: {outcome}.")
 
 
+def store_named(folder):
+    """How a record names the store of WINREG_DIR, which is not the machine's: 40 bytes of it."""
+    return f" Registro em {folder[:40]}{'…' if len(folder) > 40 else ''} (WINREG_DIR)."
+
+
 def mount(*args):
     subprocess.run(["mount", *args], check=True, timeout=STEP_TIMEOUT)
 
@@ -177,7 +182,7 @@ class Store:
         os.chmod(self.folder, 0o755)
 
     def env(self, display=True, **extra):
-        env = dict(os.environ, WINREG_DIR=self.folder, **extra)
+        env = dict(os.environ, **{"WINREG_DIR": self.folder, **extra})
         for variable in ("SUDO_UID", "SUDO_USER", "PKEXEC_UID"):
             if variable not in extra:
                 env.pop(variable, None)
@@ -206,9 +211,11 @@ class RecordTest(unittest.TestCase):
                               timeout=STEP_TIMEOUT)
         return done
 
-    def assert_records(self, expected, done=None):
+    def assert_records(self, expected, done=None, folder=None):
         found = self.log.records()
-        self.assertEqual([(level, identity, text) for level, identity, text in found], expected,
+        named = store_named(folder or self.store.folder)
+        self.assertEqual([(level, identity, text) for level, identity, text in found],
+                         [(level, identity, text + named) for level, identity, text in expected],
                          done.stderr.decode(errors="replace") if done else "")
 
 
@@ -241,6 +248,17 @@ class Vdr(RecordTest):
         self.assertEqual(self.store.get(), KEPT)
         self.assert_records([unchanged("vdr", "nobody (uid 65534)", '"kept.example"',
                                        '"novo.example"', "recusado, " + DENIED)], done)
+
+    def test_a_users_own_store_is_named_not_taken_for_the_machines(self):
+        own = os.path.join(WORK, "own")
+        os.mkdir(own)
+        self.addCleanup(shutil.rmtree, own, True)
+        os.chown(own, 65534, 65534)
+        done = self.run_program([VDR, "novo.example"], as_nobody=True,
+                                WINREG_DIR=os.path.join(own, "s"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assert_records([changed("vdr", "nobody (uid 65534)", "nenhum", '"novo.example"')],
+                            done, folder=os.path.join(own, "s"))
 
     def test_nothing_stored_nothing_recorded(self):
         for args in (["--help"], ["-x"], [" "]):
