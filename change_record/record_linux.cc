@@ -86,7 +86,20 @@ std::string AskingUser() {
   return Named(real);
 }
 
-std::string ShownValueBytes(const std::string &bytes) { return reg_tool::EscapedForTerminal(bytes); }
+// Neither byte is ever part of a longer UTF-8 sequence.
+std::string ShownValueBytes(const std::string &bytes) {
+  std::string escaped;
+  for (char c : bytes) {
+    if (c == '"') {
+      escaped += "\\x22";
+    } else if (c == '\\') {
+      escaped += "\\x5C";
+    } else {
+      escaped += c;
+    }
+  }
+  return reg_tool::EscapedForTerminal(escaped);
+}
 
 std::string ShownText(const std::string &utf8) { return reg_tool::EscapedForTerminal(utf8); }
 

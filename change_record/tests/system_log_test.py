@@ -354,6 +354,9 @@ class Reg(RecordTest):
         for address, shown in ((b"a\x01b\x1b[31m\x7f\xc2\x9b.example",
                                 '"a\\x01b\\x1B[31m\\x7F\\xC2\\x9B.example"'),
                                (b"caf\xe9.example", '"caf\\xE9.example"'),
+                               # Its own quotes and backslashes cannot end it nor pass for escapes.
+                               (b'a.example". Depois: "b\\x01',
+                                '"a.example\\x22. Depois: \\x22b\\x5Cx01"'),
                                (b"k" * 5000, '"' + "k" * 160 + '… (5000 bytes ao todo)"')):
             with self.subTest(address=address[:20]):
                 self.store.set(KEPT)
