@@ -1,5 +1,6 @@
 // The record on Linux: one line through syslog(3), facility authpriv, where
 // sudo and pkexec log (the journal, /var/log/auth.log).
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/time.h>
@@ -56,12 +57,20 @@ class BoundedWait {
     interrupt.sa_handler = Interrupt;  // without SA_RESTART: send returns EINTR
     sigemptyset(&interrupt.sa_mask);
     sigaction(SIGALRM, &interrupt, &previous_action_);
+    // A mask that blocks it comes through exec from whoever started the program.
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarm, &previous_mask_);
     // Again and again: syslog tries once more after a failed send.
     const itimerval every{{0, kWaitMicroseconds}, {0, kWaitMicroseconds}};
     setitimer(ITIMER_REAL, &every, &previous_timer_);
   }
+  // In this order: an alarm still pending when the timer stops reaches the
+  // handler before the mask or the action is put back.
   ~BoundedWait() {
     setitimer(ITIMER_REAL, &previous_timer_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
     sigaction(SIGALRM, &previous_action_, nullptr);
   }
   BoundedWait(const BoundedWait &) = delete;
@@ -70,6 +79,7 @@ class BoundedWait {
  private:
   static constexpr suseconds_t kWaitMicroseconds = 250000;
   struct sigaction previous_action_ {};
+  sigset_t previous_mask_{};
   itimerval previous_timer_{};
 };
 

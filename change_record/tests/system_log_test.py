@@ -10,6 +10,7 @@ import ctypes
 import os
 import re
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -407,14 +408,14 @@ class WithoutListener(unittest.TestCase):
     def setUp(self):
         self.store = Store()
 
-    def assert_stores_quietly(self, timeout=STEP_TIMEOUT):
+    def assert_stores_quietly(self, timeout=STEP_TIMEOUT, preexec_fn=None):
         for command, stored in (([KEST_CONF], b"localhost"),
                                 ([VDR, "novo.example"], b"novo.example"),
                                 ([REG, "add", CONFIG_KEY, "/v", "server", "/d", "r.example", "/f"],
                                  b"r.example")):
             started = time.monotonic()
             done = subprocess.run(command, env=self.store.env(False), capture_output=True,
-                                  timeout=timeout)
+                                  timeout=timeout, preexec_fn=preexec_fn)
             self.assertLess(time.monotonic() - started, timeout)
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertEqual(done.stderr, b"")
@@ -432,6 +433,12 @@ class WithoutListener(unittest.TestCase):
     def test_a_log_that_stopped_reading_holds_nothing_up_for_long(self):
         Listener(self, reading=False)
         self.assert_stores_quietly(timeout=5)
+
+    def test_nor_when_started_with_the_alarm_signal_blocked(self):
+        # The signal mask comes through sudo and exec from the user who started the program.
+        Listener(self, reading=False)
+        self.assert_stores_quietly(timeout=5, preexec_fn=lambda: signal.pthread_sigmask(
+            signal.SIG_BLOCK, {signal.SIGALRM}))
 
 
 if __name__ == "__main__":
