@@ -51,7 +51,9 @@ std::string FilledTemplate(const char *text, const std::vector<std::string> &fie
 
 // Each platform's own: who asked for the change, in a few words (UTF-8); a
 // value's bytes, as the registry's text calls take them, and a UTF-8 text,
-// each as reg shows them (control characters as \xHH); the record into the log.
+// each as reg shows them (control characters as \xHH), the value's quotes and
+// backslashes too, so that it neither ends its quotes nor passes for an
+// escape; the record into the log.
 std::string AskingUser();
 std::string ShownValueBytes(const std::string &bytes);
 std::string ShownText(const std::string &utf8);

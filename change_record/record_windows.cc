@@ -8,11 +8,16 @@
 
 namespace {
 
-// C0, DEL and C1 as \xHH, as reg shows them; the rest as it is.
-std::string Escaped(const std::wstring &text) {
+bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+bool IsControlOrQuoting(wchar_t c) { return IsControl(c) || c == L'"' || c == L'\\'; }
+
+// The characters `escaped` picks as \xHH, as reg shows C0, DEL and C1; the
+// rest as it is.
+std::string Escaped(const std::wstring &text, bool (*escaped)(wchar_t) = IsControl) {
   std::wstring shown;
   for (wchar_t c : text) {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+    if (escaped(c)) {
       static const wchar_t kDigits[] = L"0123456789ABCDEF";
       shown += L"\\x";
       shown += kDigits[(c >> 4) & 0xF];
@@ -62,7 +67,7 @@ std::string ShownValueBytes(const std::string &bytes) {
   const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
   std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
   if (length > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
-  return Escaped(wide);
+  return Escaped(wide, IsControlOrQuoting);
 }
 
 std::string ShownText(const std::string &utf8) { return Escaped(WideFromUtf8(utf8)); }

@@ -85,10 +85,11 @@ expect_equal "event 1001 as Event Viewer shows it" \
   "O endereço do servidor do KEST (HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0, valor server) não foi alterado por vdr a pedido de $account. Continua: \"a\". Pedido: \"b\". Resultado: recusado, motivo." \
   "$(wine_output wine_run "$event_message" "$message_file" 1001 vdr "$account" '"a"' '"b"' 'recusado, motivo' | tr -d '\r')"
 
+# The value's own backslash is shown as \x5C: it cannot pass for an escape.
 run_logged wine_run "$program_dir/bin/vdr.exe" 'outro\x.example'
 expect_equal "installed vdr.exe ADDRESS: exit status" 0 "$status"
 expect_equal "installed vdr.exe ADDRESS: one event 1000" \
-  "$changed L\"vdr\" $shown_account L\"\\\"servidor.exemplo\\\"\" L\"\\\"outro\\\\x.example\\\"\" L\"gravado\"" \
+  "$changed L\"vdr\" $shown_account L\"\\\"servidor.exemplo\\\"\" L\"\\\"outro\\\\x5Cx.example\\\"\" L\"gravado\"" \
   "$(cat "$wine_dir/events")"
 
 msi /x "$msi"

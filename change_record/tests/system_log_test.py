@@ -10,6 +10,7 @@ import ctypes
 import os
 import re
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -51,6 +52,11 @@ def changed(program, who, before, after, outcome="gravado"):
 def unchanged(program, who, kept, asked, outcome):
     return (INFO, program, f"{KEY_TEXT} não foi alterado por {program} a pedido de {who}. "
                            f"Continua: {kept}. Pedido: {asked}. Resultado: {outcome}.")
+
+
+def store_named(folder):
+    """How a record names the store of WINREG_DIR, which is not the machine's: 40 bytes of it."""
+    return f" Registro em {folder[:40]}{'…' if len(folder) > 40 else ''} (WINREG_DIR)."
 
 
 def mount(*args):
@@ -177,7 +183,7 @@ class Store:
         os.chmod(self.folder, 0o755)
 
     def env(self, display=True, **extra):
-        env = dict(os.environ, WINREG_DIR=self.folder, **extra)
+        env = dict(os.environ, **{"WINREG_DIR": self.folder, **extra})
         for variable in ("SUDO_UID", "SUDO_USER", "PKEXEC_UID"):
             if variable not in extra:
                 env.pop(variable, None)
@@ -206,9 +212,11 @@ class RecordTest(unittest.TestCase):
                               timeout=STEP_TIMEOUT)
         return done
 
-    def assert_records(self, expected, done=None):
+    def assert_records(self, expected, done=None, folder=None):
         found = self.log.records()
-        self.assertEqual([(level, identity, text) for level, identity, text in found], expected,
+        named = store_named(folder or self.store.folder)
+        self.assertEqual([(level, identity, text) for level, identity, text in found],
+                         [(level, identity, text + named) for level, identity, text in expected],
                          done.stderr.decode(errors="replace") if done else "")
 
 
@@ -241,6 +249,17 @@ class Vdr(RecordTest):
         self.assertEqual(self.store.get(), KEPT)
         self.assert_records([unchanged("vdr", "nobody (uid 65534)", '"kept.example"',
                                        '"novo.example"', "recusado, " + DENIED)], done)
+
+    def test_a_users_own_store_is_named_not_taken_for_the_machines(self):
+        own = os.path.join(WORK, "own")
+        os.mkdir(own)
+        self.addCleanup(shutil.rmtree, own, True)
+        os.chown(own, 65534, 65534)
+        done = self.run_program([VDR, "novo.example"], as_nobody=True,
+                                WINREG_DIR=os.path.join(own, "s"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assert_records([changed("vdr", "nobody (uid 65534)", "nenhum", '"novo.example"')],
+                            done, folder=os.path.join(own, "s"))
 
     def test_nothing_stored_nothing_recorded(self):
         for args in (["--help"], ["-x"], [" "]):
@@ -314,10 +333,31 @@ class Reg(RecordTest):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assert_records([expected], done)
 
+    def test_a_key_named_with_runs_of_backslashes_is_recorded(self):
+        # The store reads a run of backslashes as one: the same key, the same record.
+        key = "HKLM\\SOFTWARE\\\\vandrel\\kest\\\\\\1.0.0\\"
+        self.store.set(KEPT)
+        for name, change, expected in (
+                ("add", lambda: self.reg("add", key, "/v", "server", "/d", "r.example", "/f"),
+                 changed("reg", ROOT, '"kept.example"', '"r.example"')),
+                ("copy", lambda: self.copy_from("HKLM\\SOFTWARE\\outra", "c.example", key),
+                 changed("reg", ROOT, '"r.example"', '"c.example"')),
+                ("delete a key above", lambda: self.reg("delete", "HKLM\\SOFTWARE\\\\vandrel",
+                                                        "/f"),
+                 changed("reg", ROOT, '"c.example"', "nenhum"))):
+            with self.subTest(name):
+                done = change()
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assert_records([expected], done)
+        self.assertIsNone(self.store.get())
+
     def test_control_bytes_arrive_escaped_and_long_values_bounded(self):
         for address, shown in ((b"a\x01b\x1b[31m\x7f\xc2\x9b.example",
                                 '"a\\x01b\\x1B[31m\\x7F\\xC2\\x9B.example"'),
                                (b"caf\xe9.example", '"caf\\xE9.example"'),
+                               # Its own quotes and backslashes cannot end it nor pass for escapes.
+                               (b'a.example". Depois: "b\\x01',
+                                '"a.example\\x22. Depois: \\x22b\\x5Cx01"'),
                                (b"k" * 5000, '"' + "k" * 160 + '… (5000 bytes ao todo)"')):
             with self.subTest(address=address[:20]):
                 self.store.set(KEPT)
@@ -327,10 +367,10 @@ class Reg(RecordTest):
                 self.assertEqual(self.store.get(), address)
                 self.assert_records([changed("reg", ROOT, '"kept.example"', shown)])
 
-    def copy_from(self, source, address):
+    def copy_from(self, source, address, destination=CONFIG_KEY):
         self.reg("add", source, "/v", "server", "/d", address, "/f")
         self.log.records()
-        return self.reg("copy", source, CONFIG_KEY, "/f")
+        return self.reg("copy", source, destination, "/f")
 
     def test_other_changes_are_not_recorded(self):
         self.store.set(KEPT)
@@ -368,14 +408,14 @@ class WithoutListener(unittest.TestCase):
     def setUp(self):
         self.store = Store()
 
-    def assert_stores_quietly(self, timeout=STEP_TIMEOUT):
+    def assert_stores_quietly(self, timeout=STEP_TIMEOUT, preexec_fn=None):
         for command, stored in (([KEST_CONF], b"localhost"),
                                 ([VDR, "novo.example"], b"novo.example"),
                                 ([REG, "add", CONFIG_KEY, "/v", "server", "/d", "r.example", "/f"],
                                  b"r.example")):
             started = time.monotonic()
             done = subprocess.run(command, env=self.store.env(False), capture_output=True,
-                                  timeout=timeout)
+                                  timeout=timeout, preexec_fn=preexec_fn)
             self.assertLess(time.monotonic() - started, timeout)
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertEqual(done.stderr, b"")
@@ -393,6 +433,12 @@ class WithoutListener(unittest.TestCase):
     def test_a_log_that_stopped_reading_holds_nothing_up_for_long(self):
         Listener(self, reading=False)
         self.assert_stores_quietly(timeout=5)
+
+    def test_nor_when_started_with_the_alarm_signal_blocked(self):
+        # The signal mask comes through sudo and exec from the user who started the program.
+        Listener(self, reading=False)
+        self.assert_stores_quietly(timeout=5, preexec_fn=lambda: signal.pthread_sigmask(
+            signal.SIG_BLOCK, {signal.SIGALRM}))
 
 
 if __name__ == "__main__":

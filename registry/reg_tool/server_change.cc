@@ -11,10 +11,21 @@ namespace {
 // ERROR_CANCELLED, Windows' word for a change the user declined.
 constexpr LONG kDeclined = 1223;
 
+// The path as the store reads it: a run of backslashes separates like one,
+// a trailing one ends nothing.
+std::string StorePath(const std::string &subkey) {
+  std::string path;
+  for (char c : subkey) {
+    if (c != '\\' || (!path.empty() && path.back() != '\\')) path += c;
+  }
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  return path;
+}
+
 }  // namespace
 
 bool IsConfigKey(const std::string &subkey) {
-  return strcasecmp(subkey.c_str(), kConfigKeyPath) == 0;
+  return strcasecmp(StorePath(subkey).c_str(), kConfigKeyPath) == 0;
 }
 
 bool IsServerValue(const std::string &subkey, const std::string &name) {
@@ -23,9 +34,10 @@ bool IsServerValue(const std::string &subkey, const std::string &name) {
 
 bool HoldsConfigKey(const std::string &subkey) {
   const std::string path = kConfigKeyPath;
-  if (subkey.empty() || subkey.size() > path.size()) return false;
-  return strncasecmp(subkey.c_str(), path.c_str(), subkey.size()) == 0 &&
-         (subkey.size() == path.size() || path[subkey.size()] == '\\');
+  const std::string parent = StorePath(subkey);
+  if (parent.empty() || parent.size() > path.size()) return false;
+  return strncasecmp(parent.c_str(), path.c_str(), parent.size()) == 0 &&
+         (parent.size() == path.size() || path[parent.size()] == '\\');
 }
 
 AddressRequest ImportRequest(const std::vector<KeyChange> &changes) {
