@@ -86,9 +86,9 @@ std::string AddressRefusalReason(AddressRefusal refusal) {
     case AddressRefusal::kOutsideCodePage:
       return "contém um caractere fora da página de código 1252 do Windows";
     case AddressRefusal::kLeadingHyphen:
-      return "não pode começar com hífen, que os programas tomam por opção";
+      return "não pode começar com hífen (seria lido como uma opção)";
     case AddressRefusal::kHelpSwitch:
-      return "não pode começar com /? nem ser /h ou /help, que pedem a ajuda";
+      return "não pode começar com /? nem ser /h ou /help (seria lido como um pedido de ajuda)";
   }
   return "não é aceito";
 }

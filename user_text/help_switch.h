@@ -6,8 +6,8 @@
 #include <string>
 
 // The switches every program takes for its help, in any case: "-h", "-?" and
-// "--help" as on Linux, "/?", "/h" and "/help" as Windows' programs (reg.exe
-// among them) take them.
+// "--help" as on Linux, "/?", "/h" and "/help" as Windows' programs take them
+// (reg.exe takes "/?" and "/h", with "/" or "-", and not "/help").
 bool IsHelpSwitch(const std::string &argument);
 
 // "/?", "/h" or "/help" in any case: help to a Windows program, never a

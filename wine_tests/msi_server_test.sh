@@ -33,14 +33,24 @@ expect_refused() {  # what
 
 # The address table every way in shares (config_key/tests/server_addresses.txt):
 # what the rule refuses is refused before anything changes, with the reason
-# in the log, in the words the package's shell rule also gives.
+# in the log, in the words the package's shell rule also gives; what it
+# accepts is stored below, as vdr.exe stores it.
 source "$here/../packaging/debian/stored-server.sh"
-while IFS='|' read -r verdict count text; do
-  case $verdict in '' | '#'* | accepted | not-utf8) continue ;; esac  # UTF-16 carries no bytes
-  once=$(printf '%b.' "$text")
+table_address() {  # count text: the table's text, its escapes read, repeated
+  local once
+  once=$(printf '%b.' "$2")
   once=${once%.}
   address=""
-  for ((i = 0; i < count; i++)); do address+=$once; done
+  for ((i = 0; i < $1; i++)); do address+=$once; done
+}
+accepted=()
+while IFS='|' read -r verdict count text; do
+  case $verdict in '' | '#'* | not-utf8) continue ;; esac  # UTF-16 carries no bytes
+  table_address "$count" "$text"
+  if [ "$verdict" = accepted ]; then
+    accepted+=("$address")  # stored below, as vdr.exe stores it
+    continue
+  fi
   if printf '%s' "$address" | iconv -f UTF-8 -t CP1252 >/dev/null 2>&1; then
     msi_unattended "$launcher" /i "$msi" "SERVER=$address" /l*v "$log"
   else  # launcher.exe's ANSI command line could not carry it: from Wine's, in UTF-16
@@ -83,7 +93,7 @@ with_default() {  # name address: a copy of the package with that SERVER
 }
 addresses=(kest.example 'a"b' '"entre aspas"' 'a\"b\\' 10.0.0.7:8080 'servidor com espaço'
   servidor-ação.example 'a\b' 'servidor\' '[ProgramFilesFolder]' '%WINDIR%' a- '€uro‰'
-  'a$(var.Version)b' '/servidor')
+  'a$(var.Version)b' '/servidor' "${accepted[@]}")
 for address in "${addresses[@]}"; do
   if [[ $address == *'"'* || $address == *'\' ]]; then
     msi_unattended "$launcher" /i "$(with_default quoted "$address")"

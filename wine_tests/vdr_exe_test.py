@@ -210,8 +210,8 @@ class CommandLineMode(WineTest):
                 self.assertEqual(self.display.mapped_top_level_windows(), [])
 
     def test_a_refusal_by_the_rule_names_its_reason(self):
-        for args, reason in ((["--", "-x"], "não pode começar com hífen, que os programas tomam "
-                                            "por opção"),
+        for args, reason in ((["--", "-x"], "não pode começar com hífen (seria lido como uma "
+                                            "opção)"),
                              (["Ωmega.example"], "contém um caractere fora da página de código "
                                                  "1252 do Windows"),
                              (["a\tb"], "contém um caractere de controle (tabulação, quebra de "

@@ -45,8 +45,8 @@ server_address_refusal() {
       return 0
     fi
     case "$_lowered" in
-      -*) echo 'não pode começar com hífen, que os programas tomam por opção' ;;
-      "/?"*|/h|/help) echo 'não pode começar com /? nem ser /h ou /help, que pedem a ajuda' ;;
+      -*) echo 'não pode começar com hífen (seria lido como uma opção)' ;;
+      "/?"*|/h|/help) echo 'não pode começar com /? nem ser /h ou /help (seria lido como um pedido de ajuda)' ;;
       *) return 1 ;;
     esac
   fi

@@ -155,7 +155,7 @@ readonly REFUSED_BY_RULE='kest: a resposta não foi gravada: o endereço do serv
 check_refused_preseed() {
   store_without_address
   check_refused -servidor.exemplo \
-    "$REFUSED_BY_RULE não pode começar com hífen, que os programas tomam por opção."
+    "$REFUSED_BY_RULE não pode começar com hífen (seria lido como uma opção)."
   check_refused -servidor.exemplo \
     'se a resposta veio de uma pré-configuração, corrija-a antes com debconf-set-selections.'
   expect_eq "the package is left to configure again" "install ok half-configured" \
@@ -258,7 +258,7 @@ check_refused_preseed
 check_preseeded_as_vdr servidor.como.o.vdr.exemplo
 store_without_address
 for answer in '/?' '/?servidor' /HELP; do
-  check_refused "$answer" "$REFUSED_BY_RULE não pode começar com /? nem ser /h ou /help, que pedem a ajuda."
+  check_refused "$answer" "$REFUSED_BY_RULE não pode começar com /? nem ser /h ou /help (seria lido como um pedido de ajuda)."
 done
 check_refused "$(printf 'a\033]2;b')" "$REFUSED_BY_RULE contém um caractere de controle"
 check_refused_line_break

@@ -231,11 +231,13 @@ Parsed<Request> ParseCommandLine(const std::vector<std::string> &args) {
     usage.pop_back();  // Fail ends the line
     return Failure{"sintaxe inválida: falta a operação.\n\n" + usage};
   }
-  if (args.size() == 1 && IsHelpSwitch(args[0])) return Request{std::nullopt, GeneralUsage()};
-  const std::optional<Operation> operation = OperationNamed(args[0]);
-  if (!operation && LooksLikeOption(args[0]) && !IsHelpSwitch(args[0])) {
-    return UnknownSwitch(args[0], "REG");
+  if (IsHelpSwitch(args[0])) {
+    // Help stands alone: what follows it is named, as kest_conf names it.
+    if (args.size() == 1) return Request{std::nullopt, GeneralUsage()};
+    return SyntaxError("argumento a mais: " + args[1], "REG");
   }
+  const std::optional<Operation> operation = OperationNamed(args[0]);
+  if (!operation && LooksLikeOption(args[0])) return UnknownSwitch(args[0], "REG");
   if (!operation) return SyntaxError("operação desconhecida: " + args[0], "REG");
   // Help stands alone: "reg copy /? /f" is a mistake, not a question.
   if (args.size() == 2 && IsHelpSwitch(args[1])) return Request{std::nullopt, UsageOf(*operation)};

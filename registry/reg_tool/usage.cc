@@ -106,7 +106,8 @@ std::string GeneralUsage() {
          "\n"
          "  operação  QUERY | ADD | DELETE | COPY | EXPORT | IMPORT\n"
          "\n"
-         "Código de saída: 0 em caso de sucesso, 1 em caso de falha.\n"
+         "Código de saída: 0 em caso de sucesso, 1 em caso de falha, 2 para uma opção "
+         "desconhecida.\n"
          "Para ajuda sobre uma operação, digite \"REG operação /?\", por exemplo \"REG QUERY "
          "/?\".\n";
 }

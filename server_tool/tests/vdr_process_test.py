@@ -248,8 +248,8 @@ class WindowMode(DisplayTest):
         press(window, "alt+o")
         dialog = [w for w in vdr.wait_for_windows(2) if w != window][0]
         self.assertEqual(self.message_texts(dialog), [
-            "O endereço do servidor não pode começar com /? nem ser /h ou /help, que pedem a "
-            "ajuda.",
+            "O endereço do servidor não pode começar com /? nem ser /h ou /help (seria lido "
+            "como um pedido de ajuda).",
             "Digite o endereço do servidor KEST, por exemplo servidor.exemplo.com.br. Nada foi "
             "gravado."])
         self.assertEqual(self.store.get(), KEPT)
@@ -452,10 +452,10 @@ class Arguments(DisplayTest):
     # What the address rule refuses, also after "--" (every text of the rule is in
     # config_key/tests/server_addresses.txt, run through every way in).
     RULE_REFUSED = [
-        ([b"--", b"-x"], "não pode começar com hífen, que os programas tomam por opção"),
-        ([b"--", b"--"], "não pode começar com hífen, que os programas tomam por opção"),
+        ([b"--", b"-x"], "não pode começar com hífen (seria lido como uma opção)"),
+        ([b"--", b"--"], "não pode começar com hífen (seria lido como uma opção)"),
         ([b"--name=outro", b"--", b"--help"],
-         "não pode começar com hífen, que os programas tomam por opção"),
+         "não pode começar com hífen (seria lido como uma opção)"),
         ([b"caf\xe9.example"], "não é texto UTF-8 válido"),
         ([b"a\tb"], "contém um caractere de controle (tabulação, quebra de linha ou outro)"),
         ([b"x\ny"], "contém um caractere de controle (tabulação, quebra de linha ou outro)"),

@@ -234,7 +234,7 @@ const CommandCase kCases[] = {
     {"HelpOfCopy",
      {UsagePrefix({"copy", "/?"}, "REG COPY ORIGEM DESTINO [/s] [/f] [/reg:32 | /reg:64]")}},
     {"HelpWithAnOptionIsAMistake", {Fails({"copy", "/h", "/s"}, "sintaxe inválida")}},
-    {"HelpWithAnotherArgumentIsAMistake", {Fails({"/?", "query"}, "operação desconhecida: /?")}},
+    {"HelpWithAnotherArgumentIsAMistake", {Fails({"/?", "query"}, "argumento a mais: query")}},
     {"HelpOfTheToolWithSlashHelp", {UsagePrefix({"/help"}, "REG operação [parâmetros]")}},
     {"HelpOfTheToolInCapitals", {UsagePrefix({"/HELP"}, "REG operação [parâmetros]")}},
     {"HelpOfQueryWithSlashHelp",
