@@ -56,9 +56,10 @@ std::string DamagedFileReason(const std::string &path) {
 // to (or, when WINREG_DIR chose the link, by naming that folder); one in a
 // file's place, by putting the file itself there.
 std::string SymbolicLinkReason(const std::string &path) {
-  const std::string fix = PartOf(path) == StorePart::kFile ? "ponha no lugar dele o próprio arquivo"
-                          : FolderChosenByUser() ? "aponte WINREG_DIR para a pasta verdadeira"
-                                                 : "ponha no lugar dele a própria pasta";
+  const std::string fix =
+      PartOf(path) == StorePart::kFile ? "ponha no lugar dele o arquivo a que ele leva"
+      : FolderChosenByUser()           ? "aponte WINREG_DIR para a pasta a que ele leva"
+                                       : "ponha no lugar dele a pasta a que ele leva";
   return "o Registro não usa " + path +
          ", que é um link simbólico: ele poderia levar a um arquivo de outro dono; " + fix;
 }
@@ -78,8 +79,8 @@ std::string OtherOwnerReason(const std::string &path) {
              "dono da pasta e do que ela contém (sudo chown -R root:root " + StoreFolder() + ")";
     case StorePart::kElsewhere:
       return "o Registro não usa a pasta " + path +
-             ", no caminho até a pasta do Registro, que não pertence ao root nem a este "
-             "usuário; " +
+             ", que fica no caminho até a pasta do Registro e não pertence ao root nem a "
+             "este usuário; " +
              (FolderChosenByUser() ? "aponte WINREG_DIR para uma pasta fora dela"
                                    : "torne o root dono dela (sudo chown root:root " + path + ")");
     case StorePart::kFolder:
@@ -154,7 +155,7 @@ std::string DiskFullReason() {
 // The writers hold the lock file open: fuser names them.
 std::string BusyReason() {
   return "outro programa está alterando o Registro há mais de 10 segundos; tente novamente (sudo "
-         "fuser -v " + winreg::StoreFilePath() + ".lock mostra qual, com o pacote psmisc)";
+         "fuser -v " + winreg::StoreFilePath() + ".lock mostra qual; o fuser vem no pacote psmisc)";
 }
 
 }  // namespace

@@ -272,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusedStoreCase{"FolderIsALink", StoreRefusal::kFolderIsALink,
                          "o Registro não usa PATH, que é um link simbólico: ele poderia levar a "
-                         "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira"},
+                         "um arquivo de outro dono; aponte WINREG_DIR para a pasta a que ele "
+                         "leva"},
         RefusedStoreCase{"FolderWritableByAll", StoreRefusal::kFolderWritableByAll,
                          "o Registro não usa PATH, que outros usuários podem alterar; tire deles "
                          "a permissão de escrita (sudo chmod go-w PATH)"},

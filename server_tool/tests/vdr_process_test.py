@@ -538,7 +538,8 @@ class RefusedStore(DisplayTest):
 
     CASES = {
         "folder is a link": "o Registro não usa {}, que é um link simbólico: ele poderia levar a "
-                            "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira",
+                            "um arquivo de outro dono; aponte WINREG_DIR para a pasta a que ele "
+                            "leva",
         "folder writable by all": "o Registro não usa {0}, que outros usuários podem alterar; "
                                   "tire deles a permissão de escrita (sudo chmod go-w {0})",
         "file of another user": "o Registro não usa {0}, que não pertence ao root nem a este "
@@ -622,8 +623,8 @@ class RefusedStore(DisplayTest):
         self.assertEqual(vdr.stderr.decode(),
                          "vdr: não foi possível gravar o endereço do servidor: outro programa está "
                          "alterando o Registro há mais de 10 segundos; tente novamente (sudo fuser "
-                         f"-v {self.store.folder}/{STORE_FILE}.lock mostra qual, com o pacote "
-                         "psmisc).\n")
+                         f"-v {self.store.folder}/{STORE_FILE}.lock mostra qual; o fuser vem "
+                         "no pacote psmisc).\n")
         self.assertEqual(self.store.get(), KEPT)
 
     def test_a_folder_below_a_plain_file_is_named(self):

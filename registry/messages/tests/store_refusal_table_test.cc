@@ -198,7 +198,7 @@ TEST_P(EveryStoreRefusal, IsToldWithItsRemedyByEveryProgram) {
 
 const std::string kLink =
     "o Registro não usa FOLDER, que é um link simbólico: ele poderia levar a um arquivo de outro "
-    "dono; aponte WINREG_DIR para a pasta verdadeira";
+    "dono; aponte WINREG_DIR para a pasta a que ele leva";
 const std::string kWritableByAll =
     "o Registro não usa FOLDER, que outros usuários podem alterar; tire deles a permissão de "
     "escrita (sudo chmod go-w FOLDER)";
@@ -219,8 +219,8 @@ const std::string kDamaged =
     "alterado nele; restaure-o de uma cópia de segurança, ou mova-o para outro lugar, crie um "
     "novo com sudo kest_conf e grave de novo o endereço do servidor com sudo vdr ENDEREÇO";
 const std::string kParentOfAnotherUser =
-    "o Registro não usa a pasta PARENT, no caminho até a pasta do Registro, que não pertence ao "
-    "root nem a este usuário; aponte WINREG_DIR para uma pasta fora dela";
+    "o Registro não usa a pasta PARENT, que fica no caminho até a pasta do Registro e não pertence "
+    "ao root nem a este usuário; aponte WINREG_DIR para uma pasta fora dela";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EveryStoreRefusal,
@@ -318,13 +318,13 @@ TEST_P(MachineWideStoreRefusal, IsToldWithARemedyThatNamesNoWINREG_DIR) {
 
 const std::string kMachineWideLink =
     "o Registro não usa /var/lib/winreg, que é um link simbólico: ele poderia levar a um arquivo "
-    "de outro dono; ponha no lugar dele a própria pasta";
+    "de outro dono; ponha no lugar dele a pasta a que ele leva";
 const std::string kMachineWideNotAFolder =
     "o Registro não usa /var/lib/winreg, que não é uma pasta, como deveria ser; mova-o para outro "
     "lugar (a pasta é criada na próxima gravação)";
 const std::string kSystemFolderOfAnotherUser =
-    "o Registro não usa a pasta /var/lib, no caminho até a pasta do Registro, que não pertence ao "
-    "root nem a este usuário; torne o root dono dela (sudo chown root:root /var/lib)";
+    "o Registro não usa a pasta /var/lib, que fica no caminho até a pasta do Registro e não "
+    "pertence ao root nem a este usuário; torne o root dono dela (sudo chown root:root /var/lib)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MachineWideStoreRefusal,

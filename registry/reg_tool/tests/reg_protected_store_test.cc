@@ -202,7 +202,7 @@ void PrintTo(const RefusedCase &test, std::ostream *out) { *out << test.name; }
 const RefusedCase kRefusedStores[] = {
     {"FolderIsALink", Refusal::kFolderIsALink,
      "que é um link simbólico: ele poderia levar a um arquivo de outro dono; aponte WINREG_DIR "
-     "para a pasta verdadeira."},
+     "para a pasta a que ele leva."},
     {"FolderWritableByAll", Refusal::kFolderWritableByAll,
      "que outros usuários podem alterar; tire deles a permissão de escrita (sudo chmod go-w PATH)."},
     {"FolderOfAnotherUser", Refusal::kFolderOfAnotherUser,
