@@ -417,8 +417,8 @@ class Help(DisplayTest):
     def test_usage_tells_every_mode(self):
         text = usage(self.store).decode()
         for part in ("Com um ENDEREÇO", "Sem argumentos, ou com dois ou mais, abre uma janela",
-                     "Um endereço não\npode estar em branco, começar com hífen nem com /?, nem "
-                     "ser /h ou /help", "no máximo 1023 bytes",
+                     "Um endereço não\npode estar em branco, começar com hífen nem com /?, ser "
+                     "/h ou /help", "página de código 1252", "nem passar de 1023 bytes",
                      "-h, -?, --help, /?, /h, /help  mostra esta ajuda e sai sem gravar nada\n",
                      "(também em maiúsculas)"):
             self.assertIn(part, text)
