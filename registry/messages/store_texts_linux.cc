@@ -45,11 +45,19 @@ bool FolderChosenByUser() {
   return folder != nullptr && *folder != '\0';
 }
 
+// sudo drops WINREG_DIR too: a command run as root names the chosen folder
+// again, else it would work on the machine-wide store.
+std::string AsRoot(const std::string &command) {
+  return FolderChosenByUser() ? "sudo WINREG_DIR=" + StoreFolder() + " " + command
+                              : "sudo " + command;
+}
+
 std::string DamagedFileReason(const std::string &path) {
   return "o arquivo do Registro " + path +
          " está danificado ou não é um banco de dados do Registro; nada foi alterado nele; "
-         "restaure-o de uma cópia de segurança, ou mova-o para outro lugar, crie um novo com "
-         "sudo kest_conf e grave de novo o endereço do servidor com sudo vdr ENDEREÇO";
+         "restaure-o de uma cópia de segurança, ou mova-o para outro lugar, crie um novo com " +
+         AsRoot("kest_conf") + " e grave de novo o endereço do servidor com " +
+         AsRoot("vdr ENDEREÇO");
 }
 
 // A link in the folder's place is undone by putting there the folder it leads
@@ -166,7 +174,8 @@ std::string LackOfAdministratorRightReason() {
 }
 
 std::string AccessDeniedForChangeReason() {
-  return LackOfAdministratorRightReason() + "; execute com sudo";
+  return LackOfAdministratorRightReason() + "; execute com " +
+         (FolderChosenByUser() ? AsRoot("seguido do comando") : "sudo");
 }
 
 std::string DamagedStoreReason() { return DamagedFileReason(winreg::StoreFilePath()); }

@@ -330,7 +330,8 @@ class UnwritableStore(DisplayTest):
         self.assertEqual(vdr.stderr.decode(),
                          "vdr: não foi possível gravar o endereço do servidor: acesso negado; são "
                          "necessários direitos de administrador (root) para alterar as "
-                         "configurações da máquina; execute com sudo.\n")
+                         "configurações da máquina; execute com sudo "
+                         f"WINREG_DIR={self.store.folder} seguido do comando.\n")
         self.assertEqual(self.store.get(), KEPT)
 
     def test_confirm_shows_the_error_and_how_to_get_the_right_and_keeps_the_window(self):
@@ -547,16 +548,17 @@ class RefusedStore(DisplayTest):
                                 "dele (sudo chown root:root {0})",
         "folder is a file": "o Registro não usa {}, que não é uma pasta, como deveria ser; "
                             "aponte WINREG_DIR para uma pasta",
-        "damaged file": "o arquivo do Registro {} está danificado ou não é um banco de dados "
+        "damaged file": "o arquivo do Registro {0} está danificado ou não é um banco de dados "
                         "do Registro; nada foi alterado nele; restaure-o de uma cópia de "
-                        "segurança, ou mova-o para outro lugar, crie um novo com sudo kest_conf "
-                        "e grave de novo o endereço do servidor com sudo vdr ENDEREÇO",
+                        "segurança, ou mova-o para outro lugar, crie um novo com sudo "
+                        "WINREG_DIR={1} kest_conf e grave de novo o endereço do servidor com "
+                        "sudo WINREG_DIR={1} vdr ENDEREÇO",
     }
 
     def refuse(self, refusal):
         """A store of its own made refusable as `refusal` says; the reason, checked with reg."""
         self.store = Store(os.path.join(make_temp_dir(self), "store"))
-        reason = self.CASES[refusal].format(make_refused(self.store, refusal))
+        reason = self.CASES[refusal].format(make_refused(self.store, refusal), self.store.folder)
         self.assertEqual(self.store.regs_reason(), reason)
         return reason
 

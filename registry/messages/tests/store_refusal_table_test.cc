@@ -30,6 +30,10 @@ constexpr char kSucceeds[] = "";
 constexpr char kNeedsRoot[] =
     "acesso negado; são necessários direitos de administrador (root) para alterar as "
     "configurações da máquina; execute com sudo";
+// With WINREG_DIR set, which sudo drops, the remedy names the folder again.
+constexpr char kNeedsRootHere[] =
+    "acesso negado; são necessários direitos de administrador (root) para alterar as "
+    "configurações da máquina; execute com sudo WINREG_DIR=FOLDER seguido do comando";
 
 void Require(bool done, const char *what) {
   if (!done) throw std::runtime_error(what);
@@ -217,7 +221,8 @@ const std::string kNotAFile =
 const std::string kDamaged =
     "o arquivo do Registro FILE está danificado ou não é um banco de dados do Registro; nada foi "
     "alterado nele; restaure-o de uma cópia de segurança, ou mova-o para outro lugar, crie um "
-    "novo com sudo kest_conf e grave de novo o endereço do servidor com sudo vdr ENDEREÇO";
+    "novo com sudo WINREG_DIR=FOLDER kest_conf e grave de novo o endereço do servidor com sudo "
+    "WINREG_DIR=FOLDER vdr ENDEREÇO";
 const std::string kParentOfAnotherUser =
     "o Registro não usa a pasta PARENT, que fica no caminho até a pasta do Registro e não pertence "
     "ao root nem a este usuário; aponte WINREG_DIR para uma pasta fora dela";
@@ -240,31 +245,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FolderWithoutReadRight", Made::kFolderWithoutReadRight, kSucceeds, kSucceeds,
                     "acesso negado à pasta do Registro FOLDER; permita a todos lê-la (sudo "
                     "chmod 0755 FOLDER)",
-                    kNeedsRoot},
+                    kNeedsRootHere},
         RefusalCase{"FileWithoutReadRight", Made::kFileWithoutReadRight, kSucceeds, kSucceeds,
                     "acesso negado ao arquivo do Registro FILE; permita a todos lê-lo (sudo "
                     "chmod 0644 FILE)",
-                    kNeedsRoot},
+                    kNeedsRootHere},
         RefusalCase{"ParentOfAnotherUser", Made::kParentOfAnotherUser, kParentOfAnotherUser,
                     kParentOfAnotherUser, kParentOfAnotherUser, kParentOfAnotherUser},
         RefusalCase{"ParentWithoutPassage", Made::kParentWithoutPassage, kSucceeds, kSucceeds,
                     "acesso negado à pasta PARENT, no caminho até a pasta do Registro; aponte "
                     "WINREG_DIR para uma pasta fora dela",
-                    kNeedsRoot},
+                    kNeedsRootHere},
         RefusalCase{"ReadOnlyFileSystem", Made::kReadOnlyFileSystem, kSucceeds,
                     "a pasta do Registro FOLDER está em um sistema de arquivos somente leitura; "
                     "nada foi alterado; monte-o para leitura e gravação ou aponte WINREG_DIR "
                     "para outra pasta",
-                    kSucceeds, kNeedsRoot},
+                    kSucceeds, kNeedsRootHere},
         RefusalCase{"NoSpaceLeft", Made::kNoSpaceLeft, kSucceeds,
                     "não há espaço livre no disco da pasta do Registro FOLDER; nada foi "
                     "alterado; libere espaço nesse disco e tente novamente",
-                    kSucceeds, kNeedsRoot},
+                    kSucceeds, kNeedsRootHere},
         RefusalCase{"NoInodeLeft", Made::kNoInodeLeft, kSucceeds,
                     "não há inodes livres (df -i) no sistema de arquivos da pasta do Registro "
                     "FOLDER; nada foi alterado; apague arquivos de que não precisa nesse sistema "
                     "de arquivos e tente novamente",
-                    kSucceeds, kNeedsRoot}),
+                    kSucceeds, kNeedsRootHere}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
 // The machine-wide store, as sudo, pkexec and the package's scripts use it:
