@@ -26,8 +26,9 @@ constexpr char kUsage[] =
     "Com um ENDEREÇO, grava-o como endereço do servidor KEST e termina sem abrir janela.\n"
     "Sem argumentos, ou com dois ou mais, abre uma janela para digitar o endereço.\n"
     "As opções do GTK (por exemplo --display=TELA) vêm antes do endereço. Um endereço não\n"
-    "pode estar em branco, começar com hífen nem com /?, nem ser /h ou /help; não tem\n"
-    "caracteres de controle (tabulação, quebra de linha) e tem no máximo 1023 bytes.\n"
+    "pode estar em branco, começar com hífen nem com /?, ser /h ou /help, ter caracteres de\n"
+    "controle (tabulação, quebra de linha) ou fora da página de código 1252 do Windows,\n"
+    "nem passar de 1023 bytes.\n"
     "  -h, -?, --help, /?, /h, /help  mostra esta ajuda e sai sem gravar nada\n"
     "                                 (também em maiúsculas)";
 

@@ -45,11 +45,19 @@ bool FolderChosenByUser() {
   return folder != nullptr && *folder != '\0';
 }
 
+// sudo drops WINREG_DIR too: a command run as root names the chosen folder
+// again, else it would work on the machine-wide store.
+std::string AsRoot(const std::string &command) {
+  return FolderChosenByUser() ? "sudo WINREG_DIR=" + StoreFolder() + " " + command
+                              : "sudo " + command;
+}
+
 std::string DamagedFileReason(const std::string &path) {
   return "o arquivo do Registro " + path +
          " está danificado ou não é um banco de dados do Registro; nada foi alterado nele; "
-         "restaure-o de uma cópia de segurança, ou mova-o para outro lugar, crie um novo com "
-         "sudo kest_conf e grave de novo o endereço do servidor com sudo vdr ENDEREÇO";
+         "restaure-o de uma cópia de segurança, ou mova-o para outro lugar, crie um novo com " +
+         AsRoot("kest_conf") + " e grave de novo o endereço do servidor com " +
+         AsRoot("vdr ENDEREÇO");
 }
 
 // A link in the folder's place is undone by putting there the folder it leads
@@ -59,15 +67,15 @@ std::string DamagedFileReason(const std::string &path) {
 std::string SymbolicLinkFix(const std::string &path) {
   switch (PartOf(path)) {
     case StorePart::kFile:
-      return "ponha no lugar dele o próprio arquivo";
+      return "ponha no lugar dele o arquivo a que ele leva";
     case StorePart::kWorkFile:
       return "apague o link (sudo rm " + path + "); o Registro cria o arquivo de novo";
     case StorePart::kFolder:
     case StorePart::kElsewhere:
       break;
   }
-  return FolderChosenByUser() ? "aponte WINREG_DIR para a pasta verdadeira"
-                              : "ponha no lugar dele a própria pasta";
+  return FolderChosenByUser() ? "aponte WINREG_DIR para a pasta a que ele leva"
+                              : "ponha no lugar dele a pasta a que ele leva";
 }
 
 std::string SymbolicLinkReason(const std::string &path) {
@@ -91,8 +99,8 @@ std::string OtherOwnerReason(const std::string &path) {
              "dono da pasta e do que ela contém (sudo chown -R root:root " + StoreFolder() + ")";
     case StorePart::kElsewhere:
       return "o Registro não usa a pasta " + path +
-             ", no caminho até a pasta do Registro, que não pertence ao root nem a este "
-             "usuário; " +
+             ", que fica no caminho até a pasta do Registro e não pertence ao root nem a "
+             "este usuário; " +
              (FolderChosenByUser() ? "aponte WINREG_DIR para uma pasta fora dela"
                                    : "torne o root dono dela (sudo chown root:root " + path + ")");
     case StorePart::kFolder:
@@ -167,7 +175,7 @@ std::string DiskFullReason() {
 // The writers hold the lock file open: fuser names them.
 std::string BusyReason() {
   return "outro programa está alterando o Registro há mais de 10 segundos; tente novamente (sudo "
-         "fuser -v " + winreg::StoreFilePath() + ".lock mostra qual, com o pacote psmisc)";
+         "fuser -v " + winreg::StoreFilePath() + ".lock mostra qual; o fuser vem no pacote psmisc)";
 }
 
 }  // namespace
@@ -178,7 +186,8 @@ std::string LackOfAdministratorRightReason() {
 }
 
 std::string AccessDeniedForChangeReason() {
-  return LackOfAdministratorRightReason() + "; execute com sudo";
+  return LackOfAdministratorRightReason() + "; execute com " +
+         (FolderChosenByUser() ? AsRoot("seguido do comando") : "sudo");
 }
 
 std::string DamagedStoreReason() { return DamagedFileReason(winreg::StoreFilePath()); }

@@ -129,7 +129,7 @@ TEST(KestConf, FailsWithAMessageWhenTheStoreMayNotBeWritten) {
             "kest_conf: não foi possível abrir ou criar a chave "
             "HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0: acesso negado; são necessários "
             "direitos de administrador (root) para alterar as configurações da máquina; execute "
-            "com sudo.\n");
+            "com sudo WINREG_DIR=" + store.folder() + " seguido do comando.\n");
   EXPECT_EQ(store.FileBytes(), before);
 }
 
@@ -228,13 +228,14 @@ TEST(KestConf, HelpThatCannotBeWrittenFails) {
 struct RefusedStoreCase {
   const char *label;
   StoreRefusal refusal;
-  std::string reason;  // PATH stands for the path at fault
+  std::string reason;  // PATH stands for the path at fault, FOLDER for the store's folder
 };
 
 void PrintTo(const RefusedStoreCase &test, std::ostream *out) { *out << test.label; }
 
-std::string Named(std::string text, const std::string &path) {
+std::string Named(std::string text, const std::string &path, const std::string &folder) {
   for (size_t at; (at = text.find("PATH")) != std::string::npos;) text.replace(at, 4, path);
+  for (size_t at; (at = text.find("FOLDER")) != std::string::npos;) text.replace(at, 6, folder);
   return text;
 }
 
@@ -259,7 +260,7 @@ TEST_P(KestConfOnARefusedStore, NamesTheReasonRegGivesAndChangesNothing) {
 
   const ProcessResult run = RunKestConf();
 
-  const std::string reason = Named(GetParam().reason, path);
+  const std::string reason = Named(GetParam().reason, path, store.folder());
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, kKeyFailure + reason + ".\n");
@@ -272,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusedStoreCase{"FolderIsALink", StoreRefusal::kFolderIsALink,
                          "o Registro não usa PATH, que é um link simbólico: ele poderia levar a "
-                         "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira"},
+                         "um arquivo de outro dono; aponte WINREG_DIR para a pasta a que ele "
+                         "leva"},
         RefusedStoreCase{"FolderWritableByAll", StoreRefusal::kFolderWritableByAll,
                          "o Registro não usa PATH, que outros usuários podem alterar; tire deles "
                          "a permissão de escrita (sudo chmod go-w PATH)"},
@@ -286,8 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedStoreCase{"DamagedFile", StoreRefusal::kDamagedFile,
                          "o arquivo do Registro PATH está danificado ou não é um banco de dados "
                          "do Registro; nada foi alterado nele; restaure-o de uma cópia de "
-                         "segurança, ou mova-o para outro lugar, crie um novo com sudo kest_conf "
-                         "e grave de novo o endereço do servidor com sudo vdr ENDEREÇO"}),
+                         "segurança, ou mova-o para outro lugar, crie um novo com sudo "
+                         "WINREG_DIR=FOLDER kest_conf e grave de novo o endereço do servidor com "
+                         "sudo WINREG_DIR=FOLDER vdr ENDEREÇO"}),
     [](const testing::TestParamInfo<RefusedStoreCase> &info) {
       return std::string(info.param.label);
     });

@@ -334,7 +334,8 @@ class UnwritableStore(DisplayTest):
         self.assertEqual(vdr.stderr.decode(),
                          "vdr: não foi possível gravar o endereço do servidor: acesso negado; são "
                          "necessários direitos de administrador (root) para alterar as "
-                         "configurações da máquina; execute com sudo.\n")
+                         "configurações da máquina; execute com sudo "
+                         f"WINREG_DIR={self.store.folder} seguido do comando.\n")
         self.assertEqual(self.store.get(), KEPT)
 
     def test_confirm_shows_the_error_and_how_to_get_the_right_and_keeps_the_window(self):
@@ -423,8 +424,8 @@ class Help(DisplayTest):
     def test_usage_tells_every_mode(self):
         text = usage(self.store).decode()
         for part in ("Com um ENDEREÇO", "Sem argumentos, ou com dois ou mais, abre uma janela",
-                     "Um endereço não\npode estar em branco, começar com hífen nem com /?, nem "
-                     "ser /h ou /help", "no máximo 1023 bytes",
+                     "Um endereço não\npode estar em branco, começar com hífen nem com /?, ser "
+                     "/h ou /help", "página de código 1252", "nem passar de 1023 bytes",
                      "-h, -?, --help, /?, /h, /help  mostra esta ajuda e sai sem gravar nada\n",
                      "(também em maiúsculas)"):
             self.assertIn(part, text)
@@ -544,7 +545,8 @@ class RefusedStore(DisplayTest):
 
     CASES = {
         "folder is a link": "o Registro não usa {}, que é um link simbólico: ele poderia levar a "
-                            "um arquivo de outro dono; aponte WINREG_DIR para a pasta verdadeira",
+                            "um arquivo de outro dono; aponte WINREG_DIR para a pasta a que ele "
+                            "leva",
         "folder writable by all": "o Registro não usa {0}, que outros usuários podem alterar; "
                                   "tire deles a permissão de escrita (sudo chmod go-w {0})",
         "file of another user": "o Registro não usa {0}, que não pertence ao root nem a este "
@@ -552,16 +554,17 @@ class RefusedStore(DisplayTest):
                                 "dele (sudo chown root:root {0})",
         "folder is a file": "o Registro não usa {}, que não é uma pasta, como deveria ser; "
                             "aponte WINREG_DIR para uma pasta",
-        "damaged file": "o arquivo do Registro {} está danificado ou não é um banco de dados "
+        "damaged file": "o arquivo do Registro {0} está danificado ou não é um banco de dados "
                         "do Registro; nada foi alterado nele; restaure-o de uma cópia de "
-                        "segurança, ou mova-o para outro lugar, crie um novo com sudo kest_conf "
-                        "e grave de novo o endereço do servidor com sudo vdr ENDEREÇO",
+                        "segurança, ou mova-o para outro lugar, crie um novo com sudo "
+                        "WINREG_DIR={1} kest_conf e grave de novo o endereço do servidor com "
+                        "sudo WINREG_DIR={1} vdr ENDEREÇO",
     }
 
     def refuse(self, refusal):
         """A store of its own made refusable as `refusal` says; the reason, checked with reg."""
         self.store = Store(os.path.join(make_temp_dir(self), "store"))
-        reason = self.CASES[refusal].format(make_refused(self.store, refusal))
+        reason = self.CASES[refusal].format(make_refused(self.store, refusal), self.store.folder)
         self.assertEqual(self.store.regs_reason(), reason)
         return reason
 
@@ -628,8 +631,8 @@ class RefusedStore(DisplayTest):
         self.assertEqual(vdr.stderr.decode(),
                          "vdr: não foi possível gravar o endereço do servidor: outro programa está "
                          "alterando o Registro há mais de 10 segundos; tente novamente (sudo fuser "
-                         f"-v {self.store.folder}/{STORE_FILE}.lock mostra qual, com o pacote "
-                         "psmisc).\n")
+                         f"-v {self.store.folder}/{STORE_FILE}.lock mostra qual; o fuser vem "
+                         "no pacote psmisc).\n")
         self.assertEqual(self.store.get(), KEPT)
 
     def test_a_folder_below_a_plain_file_is_named(self):

@@ -37,8 +37,9 @@ TEST(RegistryFailureReason, ADamagedStoreIsSaidToBeLeftAsItWas) {
             "o arquivo do Registro " + store.file() +
                 " está danificado ou não é um banco de dados do Registro; nada foi alterado nele; "
                 "restaure-o de uma cópia de segurança, ou mova-o para outro lugar, crie um novo "
-                "com sudo kest_conf e grave de novo o endereço do servidor com sudo vdr "
-                "ENDEREÇO");
+                "com sudo WINREG_DIR=" + store.folder() +
+                " kest_conf e grave de novo o endereço do servidor com sudo WINREG_DIR=" +
+                store.folder() + " vdr ENDEREÇO");
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ constexpr char kSucceeds[] = "";
 constexpr char kNeedsRoot[] =
     "acesso negado; são necessários direitos de administrador (root) para alterar as "
     "configurações da máquina; execute com sudo";
+// With WINREG_DIR set, which sudo drops, the remedy names the folder again.
+constexpr char kNeedsRootHere[] =
+    "acesso negado; são necessários direitos de administrador (root) para alterar as "
+    "configurações da máquina; execute com sudo WINREG_DIR=FOLDER seguido do comando";
 
 void Require(bool done, const char *what) {
   if (!done) throw std::runtime_error(what);
@@ -198,7 +202,7 @@ TEST_P(EveryStoreRefusal, IsToldWithItsRemedyByEveryProgram) {
 
 const std::string kLink =
     "o Registro não usa FOLDER, que é um link simbólico: ele poderia levar a um arquivo de outro "
-    "dono; aponte WINREG_DIR para a pasta verdadeira";
+    "dono; aponte WINREG_DIR para a pasta a que ele leva";
 const std::string kWritableByAll =
     "o Registro não usa FOLDER, que outros usuários podem alterar; tire deles a permissão de "
     "escrita (sudo chmod go-w FOLDER)";
@@ -217,10 +221,11 @@ const std::string kNotAFile =
 const std::string kDamaged =
     "o arquivo do Registro FILE está danificado ou não é um banco de dados do Registro; nada foi "
     "alterado nele; restaure-o de uma cópia de segurança, ou mova-o para outro lugar, crie um "
-    "novo com sudo kest_conf e grave de novo o endereço do servidor com sudo vdr ENDEREÇO";
+    "novo com sudo WINREG_DIR=FOLDER kest_conf e grave de novo o endereço do servidor com sudo "
+    "WINREG_DIR=FOLDER vdr ENDEREÇO";
 const std::string kParentOfAnotherUser =
-    "o Registro não usa a pasta PARENT, no caminho até a pasta do Registro, que não pertence ao "
-    "root nem a este usuário; aponte WINREG_DIR para uma pasta fora dela";
+    "o Registro não usa a pasta PARENT, que fica no caminho até a pasta do Registro e não pertence "
+    "ao root nem a este usuário; aponte WINREG_DIR para uma pasta fora dela";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EveryStoreRefusal,
@@ -240,31 +245,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FolderWithoutReadRight", Made::kFolderWithoutReadRight, kSucceeds, kSucceeds,
                     "acesso negado à pasta do Registro FOLDER; permita a todos lê-la (sudo "
                     "chmod 0755 FOLDER)",
-                    kNeedsRoot},
+                    kNeedsRootHere},
         RefusalCase{"FileWithoutReadRight", Made::kFileWithoutReadRight, kSucceeds, kSucceeds,
                     "acesso negado ao arquivo do Registro FILE; permita a todos lê-lo (sudo "
                     "chmod 0644 FILE)",
-                    kNeedsRoot},
+                    kNeedsRootHere},
         RefusalCase{"ParentOfAnotherUser", Made::kParentOfAnotherUser, kParentOfAnotherUser,
                     kParentOfAnotherUser, kParentOfAnotherUser, kParentOfAnotherUser},
         RefusalCase{"ParentWithoutPassage", Made::kParentWithoutPassage, kSucceeds, kSucceeds,
                     "acesso negado à pasta PARENT, no caminho até a pasta do Registro; aponte "
                     "WINREG_DIR para uma pasta fora dela",
-                    kNeedsRoot},
+                    kNeedsRootHere},
         RefusalCase{"ReadOnlyFileSystem", Made::kReadOnlyFileSystem, kSucceeds,
                     "a pasta do Registro FOLDER está em um sistema de arquivos somente leitura; "
                     "nada foi alterado; monte-o para leitura e gravação ou aponte WINREG_DIR "
                     "para outra pasta",
-                    kSucceeds, kNeedsRoot},
+                    kSucceeds, kNeedsRootHere},
         RefusalCase{"NoSpaceLeft", Made::kNoSpaceLeft, kSucceeds,
                     "não há espaço livre no disco da pasta do Registro FOLDER; nada foi "
                     "alterado; libere espaço nesse disco e tente novamente",
-                    kSucceeds, kNeedsRoot},
+                    kSucceeds, kNeedsRootHere},
         RefusalCase{"NoInodeLeft", Made::kNoInodeLeft, kSucceeds,
                     "não há inodes livres (df -i) no sistema de arquivos da pasta do Registro "
                     "FOLDER; nada foi alterado; apague arquivos de que não precisa nesse sistema "
                     "de arquivos e tente novamente",
-                    kSucceeds, kNeedsRoot}),
+                    kSucceeds, kNeedsRootHere}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
 // The machine-wide store, as sudo, pkexec and the package's scripts use it:
@@ -318,13 +323,13 @@ TEST_P(MachineWideStoreRefusal, IsToldWithARemedyThatNamesNoWINREG_DIR) {
 
 const std::string kMachineWideLink =
     "o Registro não usa /var/lib/winreg, que é um link simbólico: ele poderia levar a um arquivo "
-    "de outro dono; ponha no lugar dele a própria pasta";
+    "de outro dono; ponha no lugar dele a pasta a que ele leva";
 const std::string kMachineWideNotAFolder =
     "o Registro não usa /var/lib/winreg, que não é uma pasta, como deveria ser; mova-o para outro "
     "lugar (a pasta é criada na próxima gravação)";
 const std::string kSystemFolderOfAnotherUser =
-    "o Registro não usa a pasta /var/lib, no caminho até a pasta do Registro, que não pertence ao "
-    "root nem a este usuário; torne o root dono dela (sudo chown root:root /var/lib)";
+    "o Registro não usa a pasta /var/lib, que fica no caminho até a pasta do Registro e não "
+    "pertence ao root nem a este usuário; torne o root dono dela (sudo chown root:root /var/lib)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MachineWideStoreRefusal,

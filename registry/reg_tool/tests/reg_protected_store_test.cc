@@ -123,8 +123,9 @@ TEST_P(RegOnADamagedStore, SaysSoAndLeavesTheFileByteIdentical) {
   EXPECT_EQ(run.err, "ERRO: o arquivo do Registro " + store.file() +
                          " está danificado ou não é um banco de dados do Registro; nada foi alterado "
                          "nele; restaure-o de uma cópia de segurança, ou mova-o para outro lugar, "
-                         "crie um novo com sudo kest_conf e grave de novo o endereço do servidor "
-                         "com sudo vdr ENDEREÇO.\n");
+                         "crie um novo com sudo WINREG_DIR=" + store.folder() +
+                         " kest_conf e grave de novo o endereço do servidor com sudo WINREG_DIR=" +
+                         store.folder() + " vdr ENDEREÇO.\n");
   EXPECT_TRUE(store.FileBytes() == damaged) << "the damaged file was changed";
 }
 
@@ -151,7 +152,8 @@ TEST_P(RegAsAnUnprivilegedUser, ReadsButChangesNothing) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "ERRO: acesso negado; são necessários direitos de administrador (root) para alterar "
-              "as configurações da máquina; execute com sudo.\n");
+              "as configurações da máquina; execute com sudo WINREG_DIR=" + store.folder() +
+                  " seguido do comando.\n");
   } else {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -202,7 +204,7 @@ void PrintTo(const RefusedCase &test, std::ostream *out) { *out << test.name; }
 const RefusedCase kRefusedStores[] = {
     {"FolderIsALink", Refusal::kFolderIsALink,
      "que é um link simbólico: ele poderia levar a um arquivo de outro dono; aponte WINREG_DIR "
-     "para a pasta verdadeira."},
+     "para a pasta a que ele leva."},
     {"FolderWritableByAll", Refusal::kFolderWritableByAll,
      "que outros usuários podem alterar; tire deles a permissão de escrita (sudo chmod go-w PATH)."},
     {"FolderOfAnotherUser", Refusal::kFolderOfAnotherUser,
