@@ -36,8 +36,11 @@ NOTICE, INFO = 5, 6
 KEY_TEXT = ("O endereço do servidor do KEST (HKEY_LOCAL_MACHINE\\SOFTWARE\\vandrel\\kest\\1.0.0, "
             "valor server)")
 ROOT = "root (uid 0)"
-DENIED = ("acesso negado; são necessários direitos de administrador (root) para alterar as "
-          "configurações da máquina; execute com sudo")
+def denied(folder):
+    """Why a user may not change a store that WINREG_DIR names, as the programs say it."""
+    return ("acesso negado; são necessários direitos de administrador (root) para alterar as "
+            "configurações da máquina; execute com sudo WINREG_DIR=" + folder +
+            " seguido do comando")
 RECORD = re.compile(rb"<(\d+)>\w{3} [ \d]\d \d\d:\d\d:\d\d ([^\[]+)\[(\d+)\]: (.*)", re.S)
 CLONE_NEWNS = 0x00020000
 
@@ -248,7 +251,7 @@ class Vdr(RecordTest):
         self.assertEqual(done.returncode, 1)
         self.assertEqual(self.store.get(), KEPT)
         self.assert_records([unchanged("vdr", "nobody (uid 65534)", '"kept.example"',
-                                       '"novo.example"', "recusado, " + DENIED)], done)
+                                       '"novo.example"', "recusado, " + denied(self.store.folder))], done)
 
     def test_a_users_own_store_is_named_not_taken_for_the_machines(self):
         own = os.path.join(WORK, "own")
@@ -394,7 +397,7 @@ class Reg(RecordTest):
         done = self.reg("add", CONFIG_KEY, "/v", "server", "/d", "r.example", "/f", as_nobody=True)
         self.assertEqual(done.returncode, 1)
         self.assert_records([unchanged("reg", "nobody (uid 65534)", '"kept.example"',
-                                       '"r.example"', "recusado, " + DENIED)], done)
+                                       '"r.example"', "recusado, " + denied(self.store.folder))], done)
         done = subprocess.run([REG, "delete", CONFIG_KEY, "/v", "server"], input=b"n\n",
                               env=self.store.env(False), capture_output=True, timeout=STEP_TIMEOUT)
         self.assertEqual(done.returncode, 1)
