@@ -7,25 +7,14 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
+#include "given_rights.h"
 #include "record_text.h"
 #include "text.h"
 
 namespace {
-
-// A uid that sudo or pkexec put in the environment: digits only.
-std::optional<uid_t> UidFrom(const char *variable) {
-  const char *text = std::getenv(variable);
-  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
-  errno = 0;
-  char *end = nullptr;
-  const unsigned long long uid = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || uid >= static_cast<uid_t>(-1)) return std::nullopt;
-  return static_cast<uid_t>(uid);
-}
 
 std::string Named(uid_t uid) {
   const std::string number = "uid " + std::to_string(uid);
@@ -88,12 +77,10 @@ class BoundedWait {
 // Anyone may set SUDO_UID or PKEXEC_UID: they name the person only where
 // sudo or pkexec gave the run root's rights, whose real uid is then 0.
 std::string AskingUser() {
-  const uid_t real = getuid();
-  if (real == 0) {
-    if (const std::optional<uid_t> uid = UidFrom("PKEXEC_UID")) return Named(*uid) + " por pkexec";
-    if (const std::optional<uid_t> uid = UidFrom("SUDO_UID")) return Named(*uid) + " por sudo";
+  if (const std::optional<GivenRights> given = RightsGivenForThisRun()) {
+    return Named(given->uid) + " por " + given->by;
   }
-  return Named(real);
+  return Named(getuid());
 }
 
 // Neither byte is ever part of a longer UTF-8 sequence.

@@ -9,26 +9,15 @@
 #include <string>
 
 #include "asking_user.h"
+#include "given_rights.h"
 
 namespace {
 
-// pkexec names the user in PKEXEC_UID, sudo in SUDO_UID: a decimal uid.
-std::optional<uid_t> UidIn(const char *variable) {
-  const char *text = std::getenv(variable);
-  if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
-  errno = 0;
-  char *end = nullptr;
-  const unsigned long long uid = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || uid >= static_cast<uid_t>(-1)) return std::nullopt;
-  return static_cast<uid_t>(uid);
-}
-
+// As root for someone else: root asking for itself is no one else.
 std::optional<uid_t> AskingUid() {
-  if (geteuid() != 0) return std::nullopt;
-  std::optional<uid_t> uid = UidIn("PKEXEC_UID");
-  if (!uid) uid = UidIn("SUDO_UID");
-  if (!uid || *uid == 0) return std::nullopt;
-  return uid;
+  const std::optional<GivenRights> given = RightsGivenForThisRun();
+  if (!given || given->uid == 0 || geteuid() != 0) return std::nullopt;
+  return given->uid;
 }
 
 }  // namespace
