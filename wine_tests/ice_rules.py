@@ -405,6 +405,26 @@ def ice91(tables):
     return found
 
 
+def ice77(tables):
+    """ICE77: a custom action in the script (0x400: deferred, rollback or
+    commit) is sequenced after InstallInitialize and before InstallFinalize,
+    both of which are present."""
+    found = []
+    in_script = {row["Action"] for row in rows(tables, "CustomAction") if int(row["Type"]) & 0x400}
+    for name in ("InstallExecuteSequence", "AdminExecuteSequence"):
+        sequence = {row["Action"]: int(row["Sequence"] or 0) for row in rows(tables, name)}
+        bounds = [sequence.get(action) for action in ("InstallInitialize", "InstallFinalize")]
+        if None in bounds:
+            found.append(("error", f"InstallInitialize or InstallFinalize is missing from '{name}'"))
+            continue
+        for action in sorted(in_script & set(sequence)):
+            if not bounds[0] < sequence[action] < bounds[1]:
+                found.append(("error", f"{action} is a in-script custom action. It must be sequenced "
+                                       "in between the InstallInitialize action and the "
+                                       f"InstallFinalize action in the {name} table"))
+    return found
+
+
 SEQUENCES = ("InstallExecuteSequence", "InstallUISequence", "AdminExecuteSequence",
              "AdminUISequence", "AdvtExecuteSequence")
 REGISTRATION = ("RegisterProduct", "RegisterUser", "PublishProduct", "PublishFeatures")
@@ -436,4 +456,4 @@ def ice82(tables):
 
 RULES = {"ICE02": ice02, "ICE03": ice03, "ICE08": ice08, "ICE18": ice18, "ICE38": ice38, "ICE43": ice43, "ICE57": ice57,
          "ICE60": ice60, "ICE61": ice61, "ICE64": ice64, "ICE68": ice68, "ICE69": ice69,
-         "ICE82": ice82, "ICE91": ice91}
+         "ICE77": ice77, "ICE82": ice82, "ICE91": ice91}

@@ -38,6 +38,8 @@ BREAKS = {
               "VALUES ('KestMenu', 'ProgramMenuFolder', 'KEST')"],
     "ICE68": ["UPDATE CustomAction SET Type = 2049 WHERE Action = 'CheckServerAddress'"],
     "ICE69": ["UPDATE Shortcut SET Target = '[#file_bin_vdr_exe]' WHERE Shortcut = 'ServerToolShortcut'"],
+    "ICE77": ["UPDATE InstallExecuteSequence SET Sequence = 1450 "
+              "WHERE Action = 'RestoreServerAddress'"],
     "ICE82": ["UPDATE InstallExecuteSequence SET Sequence = 1550 "
               "WHERE Action = 'RestoreServerAddress'"],
     "ICE91": ["INSERT INTO Directory (Directory, Directory_Parent, DefaultDir) "
