@@ -91,9 +91,72 @@ LONG SetValue(DWORD type, const std::vector<BYTE> &bytes) {
   return result;
 }
 
-LONG DeleteKey() {
-  const LONG result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, KeyPath().c_str());
+// The key's path and those above it, from the top (SOFTWARE) down.
+std::vector<std::wstring> KeyAndAbove() {
+  std::vector<std::wstring> paths;
+  for (auto end = KeyPath().find(L'\\'); end != std::wstring::npos;
+       end = KeyPath().find(L'\\', end + 1))
+    paths.push_back(KeyPath().substr(0, end));
+  paths.push_back(KeyPath());
+  return paths;
+}
+
+bool KeyExists(const std::wstring &path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// How many of the key's path and those above it exist, from the top.
+size_t ExistingLevels() {
+  size_t levels = 0;
+  for (const std::wstring &path : KeyAndAbove()) {
+    if (!KeyExists(path)) break;
+    ++levels;
+  }
+  return levels;
+}
+
+// Deletes the key at `path` if it holds no value and no key.
+LONG DeleteIfEmpty(const std::wstring &path) {
+  HKEY key = nullptr;
+  LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+  if (result == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (result != ERROR_SUCCESS) return result;
+  DWORD keys = 0;
+  DWORD values = 0;
+  result = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values,
+                            nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS || keys != 0 || values != 0) return result;
+  result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
   return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
+}
+
+// Deletes the key, and the keys above it made since (the first `levels`
+// existed), as long as nothing else is in them.
+LONG DeleteKey(size_t levels) {
+  LONG result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, KeyPath().c_str());
+  if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) return result;
+  const std::vector<std::wstring> paths = KeyAndAbove();
+  for (size_t at = paths.size() - 1; at-- > levels;) {
+    result = DeleteIfEmpty(paths[at]);
+    if (result != ERROR_SUCCESS) return result;
+  }
+  return ERROR_SUCCESS;
+}
+
+// The levels that existed, from an "absent:LEVELS" record; false if it is not one.
+bool AbsentLevels(const std::wstring &record, size_t &levels) {
+  const std::wstring prefix = L"absent:";
+  if (record.compare(0, prefix.size(), prefix) != 0 || record.size() != prefix.size() + 1)
+    return false;
+  const wchar_t digit = record.back();
+  if (digit < L'0' || digit > L'9') return false;
+  levels = static_cast<size_t>(digit - L'0');
+  return levels < KeyAndAbove().size();
 }
 
 }  // namespace
@@ -102,7 +165,7 @@ LONG RecordServerValue(std::wstring &record) {
   OpenKey key;
   LONG result = key.Open(KEY_QUERY_VALUE);
   if (result == ERROR_FILE_NOT_FOUND) {
-    record = L"absent";
+    record = L"absent:" + std::to_wstring(ExistingLevels());
     return ERROR_SUCCESS;
   }
   if (result != ERROR_SUCCESS) return result;
@@ -119,7 +182,8 @@ LONG RecordServerValue(std::wstring &record) {
 }
 
 LONG RestoreServerValue(const std::wstring &record) {
-  if (record == L"absent") return DeleteKey();
+  size_t levels = 0;
+  if (AbsentLevels(record, levels)) return DeleteKey(levels);
   if (record == L"empty") return DeleteValue();
   const std::wstring prefix = L"value:";
   const auto colon = record.find(L':', prefix.size());

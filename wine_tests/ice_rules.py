@@ -135,6 +135,35 @@ def ice03(tables):
     return found
 
 
+def ice02(tables):
+    """ICE02: a component's key path, a File or Registry row, belongs to that
+    component (the row's Component_ names it back)."""
+    found = []
+    for component in rows(tables, "Component"):
+        name, key = component["Component"], component["KeyPath"]
+        if not key:
+            continue
+        table = "Registry" if int(component["Attributes"] or 0) & REGISTRY_KEY_PATH else "File"
+        row = tables[table].by(table).get(key) if table in tables else None
+        if row is not None and row["Component_"] != name:
+            found.append(("error", f"{table}: '{key}' cannot be the key path for Component: "
+                                   f"'{name}'. It belongs to Component: '{row['Component_']}'"))
+    return found
+
+
+def ice08(tables):
+    """ICE08: no two components have the same GUID (ComponentId)."""
+    found = []
+    owners = {}
+    for row in rows(tables, "Component"):
+        guid = row["ComponentId"].upper()
+        if guid and guid in owners:
+            found.append(("error", f"components {owners[guid]} and {row['Component']} have the "
+                                   f"same GUID {row['ComponentId']}"))
+        owners.setdefault(guid, row["Component"])
+    return found
+
+
 def ice18(tables):
     """ICE18: a component whose key path is its folder (KeyPath null), with
     no file and no folder removal of its own there, has that folder in
@@ -191,6 +220,9 @@ def ice43(tables):
         if key is None or int(key["Root"]) not in (HKCU, HKMU):
             found.append(("error", f"component {component['Component']} has non-advertised "
                                    "shortcuts; its key path must be a registry key under HKCU"))
+        elif key["Component_"] != component["Component"]:
+            found.append(("error", f"registry key {key['Registry']} is set as the KeyPath for "
+                                   f"component {component['Component']}, but does not belong to it"))
     return found
 
 
@@ -373,6 +405,55 @@ def ice91(tables):
     return found
 
 
-RULES = {"ICE03": ice03, "ICE18": ice18, "ICE38": ice38, "ICE43": ice43, "ICE57": ice57,
+def ice77(tables):
+    """ICE77: a custom action in the script (0x400: deferred, rollback or
+    commit) is sequenced after InstallInitialize and before InstallFinalize,
+    both of which are present."""
+    found = []
+    in_script = {row["Action"] for row in rows(tables, "CustomAction") if int(row["Type"]) & 0x400}
+    for name in ("InstallExecuteSequence", "AdminExecuteSequence"):
+        sequence = {row["Action"]: int(row["Sequence"] or 0) for row in rows(tables, name)}
+        bounds = [sequence.get(action) for action in ("InstallInitialize", "InstallFinalize")]
+        if None in bounds:
+            found.append(("error", f"InstallInitialize or InstallFinalize is missing from '{name}'"))
+            continue
+        for action in sorted(in_script & set(sequence)):
+            if not bounds[0] < sequence[action] < bounds[1]:
+                found.append(("error", f"{action} is a in-script custom action. It must be sequenced "
+                                       "in between the InstallInitialize action and the "
+                                       f"InstallFinalize action in the {name} table"))
+    return found
+
+
+SEQUENCES = ("InstallExecuteSequence", "InstallUISequence", "AdminExecuteSequence",
+             "AdminUISequence", "AdvtExecuteSequence")
+REGISTRATION = ("RegisterProduct", "RegisterUser", "PublishProduct", "PublishFeatures")
+
+
+def ice82(tables):
+    """ICE82: no two actions of a sequence table share a sequence number;
+    RegisterProduct, RegisterUser, PublishProduct and PublishFeatures are all
+    in InstallExecuteSequence, or none of them."""
+    found = []
+    for name in SEQUENCES:
+        taken = {}
+        for row in rows(tables, name):
+            number = row["Sequence"]
+            if number and number in taken:
+                found.append(("warning", f"this action {row['Action']} has duplicate sequence "
+                                         f"number {number} in the table {name}"))
+            taken.setdefault(number, row["Action"])
+    present = {row["Action"] for row in rows(tables, "InstallExecuteSequence")} & set(REGISTRATION)
+    missing = [action for action in REGISTRATION if action not in present]
+    if present and missing:
+        found.append(("error", "the InstallExecuteSequence should either contain all of "
+                               f"{', '.join(REGISTRATION)} or none of them; missing: {', '.join(missing)}"))
+    elif not present:
+        found.append(("warning", "the InstallExecuteSequence table does not contain "
+                                 f"{', '.join(REGISTRATION)}"))
+    return found
+
+
+RULES = {"ICE02": ice02, "ICE03": ice03, "ICE08": ice08, "ICE18": ice18, "ICE38": ice38, "ICE43": ice43, "ICE57": ice57,
          "ICE60": ice60, "ICE61": ice61, "ICE64": ice64, "ICE68": ice68, "ICE69": ice69,
-         "ICE91": ice91}
+         "ICE77": ice77, "ICE82": ice82, "ICE91": ice91}

@@ -19,7 +19,11 @@ KNOWN_WARNINGS = {
 
 # For each rule, what breaks it in a copy of the package.
 BREAKS = {
+    "ICE02": ["UPDATE Component SET KeyPath = 'file_bin_vdr_exe' "
+              "WHERE Component = 'component_bin_kest_conf_exe'"],
     "ICE03": ["UPDATE File SET Component_ = 'no_such_component' WHERE File = 'file_bin_vdr_exe'"],
+    "ICE08": ["UPDATE Component SET ComponentId = '{8E1C5A43-2F0B-4D6E-9C71-3A5B7D2E4F60}' "
+              "WHERE Component = 'EventLogSource'"],
     "ICE18": ["INSERT INTO Component (Component, ComponentId, Directory_, Attributes) "
               "VALUES ('empty_folder', '{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}', 'dir_lib', 0)"],
     "ICE38": ["UPDATE Component SET Directory_ = 'ProgramMenuFolder' "
@@ -34,6 +38,10 @@ BREAKS = {
               "VALUES ('KestMenu', 'ProgramMenuFolder', 'KEST')"],
     "ICE68": ["UPDATE CustomAction SET Type = 2049 WHERE Action = 'CheckServerAddress'"],
     "ICE69": ["UPDATE Shortcut SET Target = '[#file_bin_vdr_exe]' WHERE Shortcut = 'ServerToolShortcut'"],
+    "ICE77": ["UPDATE InstallExecuteSequence SET Sequence = 1450 "
+              "WHERE Action = 'RestoreServerAddress'"],
+    "ICE82": ["UPDATE InstallExecuteSequence SET Sequence = 1550 "
+              "WHERE Action = 'RestoreServerAddress'"],
     "ICE91": ["INSERT INTO Directory (Directory, Directory_Parent, DefaultDir) "
               "VALUES ('AppDataFolder', 'TARGETDIR', '.')",
               "UPDATE Component SET Directory_ = 'AppDataFolder' "

@@ -32,6 +32,9 @@ expect_no_server "failing after the store, nothing installed: no address, as bef
 status=0
 wine_run reg query "HKLM\\$server_key" </dev/null >/dev/null 2>&1 || status=$?
 expect_equal "failing after the store, nothing installed: no key, as before" 1 "$status"
+status=0
+wine_run reg query 'HKLM\SOFTWARE\vandrel' </dev/null >/dev/null 2>&1 || status=$?
+expect_equal "failing after the store, nothing installed: no key above it either" 1 "$status"
 expect_nothing_installed "failing after the store, nothing installed" "$program_dir"
 
 msi /i "$msi"

@@ -103,8 +103,43 @@ INSTANTIATE_TEST_SUITE_P(
                     Before{"OtherType", true, true, REG_EXPAND_SZ, Utf16(L"%SystemRoot%")}),
     [](const testing::TestParamInfo<Before> &info) { return std::string(info.param.name); });
 
+bool Exists(const std::wstring &path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// The keys above the product's that the store made go too; one that holds
+// something else by then stays.
+TEST(RestoreServerValueTest, RemovesTheKeysAboveMadeSince) {
+  const std::wstring vendor = L"SOFTWARE\\vandrel";
+  const std::wstring product = vendor + L"\\kest";
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey.c_str());
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, product.c_str());
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, vendor.c_str());
+  ASSERT_FALSE(Exists(vendor));
+  std::wstring record;
+  ASSERT_EQ(ERROR_SUCCESS, RecordServerValue(record));
+  Write(REG_SZ, Utf16(L"novo.example"));
+  ASSERT_EQ(ERROR_SUCCESS, RestoreServerValue(record));
+  EXPECT_FALSE(Exists(vendor)) << "record: " << record;
+
+  Write(REG_SZ, Utf16(L"novo.example"));
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, product.c_str(), 0, KEY_SET_VALUE, &key));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, L"InstallDir", 0, REG_SZ, Utf16(L"C:\\").data(), 8));
+  RegCloseKey(key);
+  ASSERT_EQ(ERROR_SUCCESS, RestoreServerValue(record));
+  EXPECT_FALSE(Exists(kKey));
+  EXPECT_TRUE(Exists(product)) << "a key holding a value of its own stays";
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, product.c_str());
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, vendor.c_str());
+}
+
 TEST(RestoreServerValueTest, RefusesARecordItCannotRead) {
-  for (const wchar_t *record : {L"", L"value", L"value::61", L"value:x:61", L"value:1:6", L"value:1:zz",
+  for (const wchar_t *record : {L"", L"absent", L"absent:4", L"absent:x", L"value", L"value::61", L"value:x:61", L"value:1:6", L"value:1:zz",
                                 L"value:1:61G0", L"value:99999999999:61", L"present"}) {
     EXPECT_EQ(ERROR_INVALID_DATA, RestoreServerValue(record)) << record;
   }
