@@ -212,7 +212,8 @@ void StoreWriter::DropReplaced(bool durable) {
   struct stat info;
   if (replaced.is_open() && fstat(replaced.get(), &info) == 0 &&
       IdentityOf(info) == IdentityOf(current_info_)) {
-    ftruncate(replaced.get(), 0);  // only space to win: a failure leaves the version as it was
+    // Only space to win: a failure leaves the version as it was.
+    if (ftruncate(replaced.get(), 0) != 0) return;
   }
 }
 
