@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "administrator_request.h"
@@ -18,12 +19,20 @@ constexpr char kWarning[] = "vdr: AVISO: ";
 constexpr char kStoreFailure[] = "vdr: não foi possível gravar o endereço do servidor: ";
 constexpr std::size_t kMostErrorBytes = 64 * 1024;  // vdr says one line
 
-// This very program, which the polkit action names for the store.
+// This very program, which the polkit action names for the store. Replaced
+// while the window is open (a package upgrade), its path gains " (deleted)":
+// the path itself names the new program, the one the action names.
 std::string OwnProgram() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
   if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return "";
-  return std::string(path, static_cast<std::size_t>(length));
+  std::string program(path, static_cast<std::size_t>(length));
+  constexpr std::string_view kReplaced = " (deleted)";
+  if (program.size() > kReplaced.size() &&
+      program.compare(program.size() - kReplaced.size(), kReplaced.size(), kReplaced) == 0) {
+    program.resize(program.size() - kReplaced.size());
+  }
+  return program;
 }
 
 // The first line, without its closing full stop.

@@ -72,6 +72,9 @@ check_polkit_action() {  # policy file, vdr
     "$(xpath '//annotate[@key="org.freedesktop.policykit.exec.argv1"]')"
   expect_eq "polkit: root's vdr gets no display" 0 \
     "$(xmllint --nonet --xpath 'count(//annotate[@key="org.freedesktop.policykit.exec.allow_gui"])' "$policy" 2>/dev/null)"
+  # An address may hold ")" and prose: after it, nothing may read as the action's own words.
+  expect_eq "polkit: the prompt ends with the command, the address last" '$(command_line)' \
+    "$(xpath '//action/message' | grep -o '[$](command_line)$')"
   expect_eq "polkit: what each session must do" "auth_admin auth_admin auth_admin" \
     "$(xpath '//defaults/allow_any') $(xpath '//defaults/allow_inactive') $(xpath '//defaults/allow_active')"
 }

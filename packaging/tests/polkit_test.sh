@@ -180,6 +180,10 @@ check_menu_flow() {
     *"$vdr -- $address"*) pass "the agent's prompt names what is stored" ;;
     *) fail "the agent's prompt does not name the address: $(cat "$work/agent.log")" ;;
   esac
+  local command="$vdr -- $address" prompt
+  prompt=$(tr -d '\r' <"$work/agent.log" | grep -aF -- "$command" | head -n 1)
+  expect_eq "the agent's prompt ends with the command, the address last" "$command" \
+    "${prompt: -${#command}}"
 
   before=$(stored)
   open_window || return

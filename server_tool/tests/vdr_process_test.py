@@ -361,6 +361,37 @@ class UnwritableStore(DisplayTest):
         self.assertEqual(self.store.get(), KEPT)
 
 
+    def test_confirm_asks_for_the_program_at_its_path_after_it_was_replaced(self):
+        # A package upgrade while the window is open: /proc/self/exe then ends in " (deleted)",
+        # a program pkexec cannot find, and no administrator would be asked.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run vdr as another user")
+        folder = make_temp_dir(self)
+        program = os.path.join(folder, "vdr")
+        shutil.copy(VDR, program)
+        fake_bin = os.path.join(folder, "bin")
+        os.mkdir(fake_bin)
+        asked = os.path.join(make_temp_dir(self), "asked")
+        os.chmod(os.path.dirname(asked), 0o1777)
+        with open(os.path.join(fake_bin, "pkexec"), "w") as pkexec:
+            pkexec.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >{asked}\nexit 127\n')
+        os.chmod(os.path.join(fake_bin, "pkexec"), 0o755)
+        env = dict(self.store.env(), PATH=fake_bin + os.pathsep + os.environ["PATH"])
+        vdr = vdr_driver.Program(self, NOBODY + [program], env)
+        window = vdr.wait_for_windows()[0]
+        shutil.copy(VDR, program + ".new")
+        os.replace(program + ".new", program)
+        type_into(window, "novo.example")
+        press(window, "alt+o")
+        dialog = [w for w in vdr.wait_for_windows(2) if w != window][0]
+        with open(asked) as arguments:
+            self.assertEqual(arguments.read().splitlines(), [program, "--", "novo.example"])
+        press(dialog, "Escape")
+        press(window, "alt+c")
+        self.assertEqual(vdr.finish(), 0, vdr.stderr)
+        self.assertEqual(self.store.get(), KEPT)
+
+
 class UnconfirmedStore(DisplayTest):
     """Stored and seen by every reader, but the disk did not confirm it: a success, with a
     warning. A preloaded library fails every sync of a folder."""
