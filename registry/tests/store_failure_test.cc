@@ -82,8 +82,10 @@ std::string Entries(const std::set<std::string> &names) {
   return entries;
 }
 
-const std::set<std::string> kStoreAndLock = {"HKEY_LOCAL_MACHINE.sqlite3",
-                                             "HKEY_LOCAL_MACHINE.sqlite3.lock"};
+// The store, the writers' lock and the version the latest change replaced.
+const std::set<std::string> kStoreLockAndKept = {"HKEY_LOCAL_MACHINE.sqlite3",
+                                                 "HKEY_LOCAL_MACHINE.sqlite3.lock",
+                                                 "HKEY_LOCAL_MACHINE.sqlite3.old"};
 
 // Fills the file system under `folder` until it refuses another byte or inode.
 void Fill(const std::string &folder, bool inodes) {
@@ -214,7 +216,7 @@ TEST_P(FullFileSystem, IsToldAsDiskFullAndLeavesTheStoreAndNothingElse) {
   });
   SKIP_WITHOUT_MOUNTS();
   EXPECT_EQ(answer, "0 112 " + ReasonText(winreg::StoreProblemReason::kDiskFull) +
-                        " one same " + Entries(kStoreAndLock));
+                        " one same " + Entries(kStoreLockAndKept));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullFileSystem,
