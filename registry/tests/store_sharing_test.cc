@@ -92,9 +92,10 @@ TEST(StoreSharing, HandleToAKeyAnotherProcessDeletedReportsItDeleted) {
 
 std::string WriterName(int writer) { return "w" + std::to_string(writer); }
 
-// Each change cuts the version it replaced short: a reader of this process
-// in the middle of a large value when that happens reads the value whole from
-// the new version, never an error or zeros.
+// Each change cuts short the version the change before it replaced: a reader
+// of this process, through a handle it keeps, in the middle of a large value
+// when that happens reads the value whole from the new version, never an
+// error or zeros.
 TEST(StoreSharing, ReaderOfALargeValueWhileVersionsAreCutShortReadsItWhole) {
   TempStore store;
   const std::string large(winreg::kMaxValueBytes - 1, 'L');
