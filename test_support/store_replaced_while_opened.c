@@ -28,7 +28,7 @@ static int IsStore(const char *path) {
 
 /* A new file of the same bytes under the store's name. */
 static void ReplaceStore(const char *path) {
-  char copy_path[4096];
+  char copy_path[sizeof store_path + sizeof ".preloaded"];
   char bytes[65536];
   snprintf(copy_path, sizeof copy_path, "%s.preloaded", path);
   const int store = open(path, O_RDONLY | O_CLOEXEC);
