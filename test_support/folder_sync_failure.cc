@@ -4,7 +4,7 @@
 
 namespace test_support {
 
-FolderSyncFailure::FolderSyncFailure() {
+PreloadedLibrary::PreloadedLibrary(const char *library) {
   const char *asan_options = getenv("ASAN_OPTIONS");
   std::string options = "verify_asan_link_order=0";
   if (asan_options != nullptr) {
@@ -13,10 +13,10 @@ FolderSyncFailure::FolderSyncFailure() {
   }
   // A sanitized program wants its runtime first; the preloaded library takes nothing from it.
   setenv("ASAN_OPTIONS", options.c_str(), 1);
-  setenv("LD_PRELOAD", FAILING_FOLDER_SYNC_LIBRARY, 1);
+  setenv("LD_PRELOAD", library, 1);
 }
 
-FolderSyncFailure::~FolderSyncFailure() {
+PreloadedLibrary::~PreloadedLibrary() {
   unsetenv("LD_PRELOAD");
   if (saved_asan_options_) {
     setenv("ASAN_OPTIONS", saved_asan_options_->c_str(), 1);
@@ -24,5 +24,10 @@ FolderSyncFailure::~FolderSyncFailure() {
     unsetenv("ASAN_OPTIONS");
   }
 }
+
+FolderSyncFailure::FolderSyncFailure() : PreloadedLibrary(FAILING_FOLDER_SYNC_LIBRARY) {}
+
+StoreReplacedWhileOpened::StoreReplacedWhileOpened()
+    : PreloadedLibrary(STORE_REPLACED_WHILE_OPENED_LIBRARY) {}
 
 }  // namespace test_support

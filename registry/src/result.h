@@ -24,9 +24,10 @@ class Result {
   Result(LONG code, std::string path, StoreProblemReason reason)
       : code_(code), problem_(StoreProblem{code, std::move(path), reason}) {}
 
-  // A read whose version of the store was replaced, and cut short by its
-  // writer, while the read went on: the boundary makes the call again, on
-  // the version that has the store's name now.
+  // A read whose version of the store was replaced, and cut short by the
+  // writer of the change after, while the read went on: the boundary makes
+  // the call again, on the version that has the store's name now. No state
+  // of the store: nothing keeps it beyond the call.
   static Result ReplacedUnderRead() {
     Result result(ERROR_REGISTRY_IO_FAILED);
     result.replaced_ = true;

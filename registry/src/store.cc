@@ -24,8 +24,15 @@ std::string StoreFilePath() { return StoreFolder() + "/" + kStoreName; }
 
 std::shared_ptr<Store> Store::Open(const std::string &folder) {
   std::shared_ptr<Store> store(new Store(folder));
-  store->health_ = store->connection_.Follow();
+  store->health_ = Lasting(store->connection_.Follow());
   return store;
+}
+
+// A version replaced while it was being opened is no state of the store: the
+// call is made again and opens the next one, which a health kept would refuse
+// for as long as the store lives (every handle opened on it).
+Result Store::Lasting(const Result &opened) {
+  return opened.replaced_under_read() ? Result(ERROR_SUCCESS) : opened;
 }
 
 Store::Store(std::string folder)
@@ -87,7 +94,7 @@ Result Store::Begin(bool write) {
   if (result == ERROR_SUCCESS) {
     open_levels_ = 1;
   } else if (!write) {
-    health_ = result;  // opened again by the next call
+    health_ = Lasting(result);  // opened again by the next call
   }
   return result;
 }

@@ -94,6 +94,7 @@ class Store final : public StatementSource {
 
   Result BeginWrite();
   Result BeginPendingChange();
+  static Result Lasting(const Result &opened);
   Result CommitWrite();
   void DiscardWrite();
   Result Run(const char *sql);

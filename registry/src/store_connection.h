@@ -5,7 +5,7 @@
 // Invariants:
 // - A file that has the store's name never changes (StoreWriter): a
 //   connection on it reads its version consistently until a writer replaces
-//   it and, the change durable, cuts it short; a read then fails (ESTALE)
+//   it and the change after that, durable, cuts it short; a read then fails (ESTALE)
 //   rather than see zeros, and the API's boundary makes the call again on
 //   the new version. A reader takes no lock, writes no journal and makes no temporary
 //   file (sorts stay in memory): a user who may not write the folder reads

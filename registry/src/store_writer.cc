@@ -88,8 +88,9 @@ Result StoreWriter::Start(const std::string &folder, const Fd &checked,
   if (result != ERROR_SUCCESS) return result;
   result = TakeLock(before_waiting);
   if (result != ERROR_SUCCESS) return result;
-  // What a writer killed before it finished left behind.
-  for (const char *leftover : {kNextName, kReplacedName}) unlinkat(folder_.get(), leftover, 0);
+  // What a writer killed before it finished left behind; the version kept
+  // whole under kReplacedName stays, to be cut by the next change.
+  unlinkat(folder_.get(), kNextName, 0);
   result = OpenCurrent();
   if (result == ERROR_SUCCESS) result = CreateNext();
   FileSum copied;
@@ -173,8 +174,9 @@ Result StoreWriter::CreateNext() {
   return next_for_reading_.is_open() ? Result(ERROR_SUCCESS) : FailedOn(next_path_, errno);
 }
 
-// The replaced file stays linked until the folder is synced: freeing a large
-// file's blocks inside the rename would hold up the change.
+// The version this change replaces takes kReplacedName, kept whole, and the
+// one kept there before is cut once this change is durable. Its blocks are
+// freed after the rename, never inside it: that would hold up the change.
 Result StoreWriter::Publish() {
   uint64_t sum = 0;
   const Result summed = SumContents(next_.get(), next_path_, &sum);
@@ -182,38 +184,37 @@ Result StoreWriter::Publish() {
   if (fchmod(next_.get(), kFileMode) != 0 || fsync(next_.get()) != 0) {
     return FailedOn(next_path_, errno);
   }
-  const bool kept = linkat(folder_.get(), kStoreName, folder_.get(), kReplacedName, 0) == 0;
+  const Fd kept_before(
+      openat(folder_.get(), kReplacedName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  unlinkat(folder_.get(), kReplacedName, 0);
+  linkat(folder_.get(), kStoreName, folder_.get(), kReplacedName, 0);
   if (renameat(folder_.get(), kNextName, folder_.get(), kStoreName) != 0) {
-    const Result result = FailedOn(PathOf(kStoreName), errno);
-    if (kept) unlinkat(folder_.get(), kReplacedName, 0);
-    return result;
+    return FailedOn(PathOf(kStoreName), errno);
   }
   published_ = true;
   struct stat info;
   if (fstat(next_.get(), &info) == 0) WriteRecord(lock_, info, sum);
   const Result result = SyncFolderAfterRename();
-  if (kept) DropReplaced(/*durable=*/!result.problem());
+  if (!result.problem()) CutShort(kept_before);
   return result;
 }
 
 // Any user may open a version and keep it open, or link it elsewhere on its
 // file system: its blocks would stay allocated for as long as they like, and
-// a few such versions fill a small file system. Cut short, the replaced
-// version holds no block, whoever holds it; our own readers then read its
-// end as a failure (fd_vfs.h) and make their call again on the store.
-// Not before the rename is durable: after a power cut the store's name could
-// still lead to the replaced version.
-void StoreWriter::DropReplaced(bool durable) {
-  Fd replaced;
-  if (durable) {
-    replaced = Fd(openat(folder_.get(), kReplacedName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  }
-  unlinkat(folder_.get(), kReplacedName, 0);
+// a few such versions fill a small file system. Cut short, a version holds no
+// block, whoever holds it; our own readers then read its end as a failure
+// (fd_vfs.h) and make their call again on the store. The version just
+// replaced is kept whole until the next change, so that a reader fails only
+// when two changes are published during one of its calls.
+// Only once this change is durable: until then, after a power cut, the
+// store's name could lead back to a version before it. Never the version
+// this change replaced, which a writer killed before its rename left there.
+void StoreWriter::CutShort(const Fd &kept_before) {
   struct stat info;
-  if (replaced.is_open() && fstat(replaced.get(), &info) == 0 &&
-      IdentityOf(info) == IdentityOf(current_info_)) {
+  if (kept_before.is_open() && fstat(kept_before.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+      IdentityOf(info) != IdentityOf(current_info_) && IdentityOf(info) != IdentityOf(next_info_)) {
     // Only space to win: a failure leaves the version as it was.
-    [[maybe_unused]] const int cut = ftruncate(replaced.get(), 0);
+    [[maybe_unused]] const int cut = ftruncate(kept_before.get(), 0);
   }
 }
 

@@ -9,9 +9,12 @@
 //   can open (0600): no other user can hold it, nor make a writer wait.
 // - While it waits for that lock a writer holds no version of the store:
 //   every waiting writer would otherwise keep a whole copy's blocks.
-// - A replaced version is cut to 0 bytes once the change is durable: the
-//   space a writer needs does not grow with the versions other users hold
-//   open or linked.
+// - One replaced version is kept whole, under its own name, until the next
+//   change: a reader then fails only when two changes are published during
+//   its call. Every older one is cut to 0 bytes once the change after it is
+//   durable: the space a writer needs (the store, the next version and the
+//   one kept) does not grow with the versions other users hold open or
+//   linked.
 // - The next version is a new file, 0600 until complete, in the store's own
 //   folder, opened only from the folder's checked descriptor.
 // - Damage read from the medium is never carried into a new version: the
@@ -30,7 +33,8 @@
 //   (the caller's connection checks the copy whole when the record does not
 //   know the store, then changes it)
 //   Publish: sum the copy, sync it, rename it over the store, record it,
-//            sync the folder, cut the replaced version short and remove it.
+//            sync the folder; the replaced version is kept under its own
+//            name, and the one kept there before is cut short.
 //            The change is visible to every reader from the rename on; this
 //            process reads it through the read-only descriptor opened with
 //            the copy.
@@ -89,7 +93,7 @@ class StoreWriter {
   Result OpenCurrent();
   Result CreateNext();
   Result SyncFolderAfterRename();
-  void DropReplaced(bool durable);
+  void CutShort(const Fd &kept_before);
   std::string PathOf(const char *name) const { return folder_path_ + "/" + name; }
 
   std::string folder_path_;

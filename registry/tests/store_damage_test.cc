@@ -162,7 +162,8 @@ std::string Snapshot(const TempStore &store) {
   return ReadFileBytes(store.file());
 }
 
-// The folder's entries besides the store: writers add their lock, nothing else stays.
+// The folder's entries besides the store: writers add their lock and keep the
+// version the latest change replaced, nothing else stays.
 std::set<std::string> OtherEntries(const TempStore &store) {
   std::set<std::string> entries;
   DIR *dir = opendir(store.folder().c_str());
@@ -170,7 +171,7 @@ std::set<std::string> OtherEntries(const TempStore &store) {
   while (const dirent *entry = readdir(dir)) entries.insert(entry->d_name);
   closedir(dir);
   for (const char *expected : {".", "..", "HKEY_LOCAL_MACHINE.sqlite3",
-                               "HKEY_LOCAL_MACHINE.sqlite3.lock"}) {
+                               "HKEY_LOCAL_MACHINE.sqlite3.lock", "HKEY_LOCAL_MACHINE.sqlite3.old"}) {
     entries.erase(expected);
   }
   return entries;

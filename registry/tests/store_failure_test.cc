@@ -35,6 +35,7 @@
 #include "store_sqlite.h"
 #include "store_value_bytes.h"
 #include "temp_store.h"
+#include "unprotected_hard_links.h"
 
 namespace store_test {
 namespace {
@@ -82,8 +83,10 @@ std::string Entries(const std::set<std::string> &names) {
   return entries;
 }
 
-const std::set<std::string> kStoreAndLock = {"HKEY_LOCAL_MACHINE.sqlite3",
-                                             "HKEY_LOCAL_MACHINE.sqlite3.lock"};
+// The store, the writers' lock and the version the latest change replaced.
+const std::set<std::string> kStoreLockAndKept = {"HKEY_LOCAL_MACHINE.sqlite3",
+                                                 "HKEY_LOCAL_MACHINE.sqlite3.lock",
+                                                 "HKEY_LOCAL_MACHINE.sqlite3.old"};
 
 // Fills the file system under `folder` until it refuses another byte or inode.
 void Fill(const std::string &folder, bool inodes) {
@@ -214,7 +217,7 @@ TEST_P(FullFileSystem, IsToldAsDiskFullAndLeavesTheStoreAndNothingElse) {
   });
   SKIP_WITHOUT_MOUNTS();
   EXPECT_EQ(answer, "0 112 " + ReasonText(winreg::StoreProblemReason::kDiskFull) +
-                        " one same " + Entries(kStoreAndLock));
+                        " one same " + Entries(kStoreLockAndKept));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullFileSystem,
@@ -308,6 +311,24 @@ pid_t HoldEveryVersion(const std::string &file, int told) {
   }
 }
 
+// As HoldEveryVersion, but each version is hard-linked into `shared` (which
+// fs.protected_hardlinks=0 lets any user do): the links outlive the process.
+pid_t LinkEveryVersion(const std::string &file, const std::string &shared, int told) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (!test_support::BecomeNobody()) _exit(1);
+  ino_t linked = 0;
+  for (int n = 0;; usleep(200)) {
+    struct stat info;
+    if (stat(file.c_str(), &info) == 0 && info.st_ino != linked &&
+        link(file.c_str(), (shared + "/v" + std::to_string(n)).c_str()) == 0) {
+      linked = info.st_ino;
+      ++n;
+      if (write(told, "h", 1) != 1) _exit(1);
+    }
+  }
+}
+
 // Waits up to two seconds for the holder to say it holds the next version.
 bool Held(int told) {
   struct pollfd ready = {told, POLLIN, 0};
@@ -326,6 +347,7 @@ struct AttackCase {
 void PrintTo(const AttackCase &test, std::ostream *out) { *out << test.test_name; }
 
 constexpr int kAttackStoreMegabytes = 8;
+const std::string kCannotAttack = "cannot attack here: ";
 constexpr int kAttackWrites = 10;
 
 const AttackCase kAttacks[] = {
@@ -344,6 +366,23 @@ const AttackCase kAttacks[] = {
        waitpid(holder, nullptr, 0);
        return results;
      }},
+    // The same with every version hard-linked into a folder anyone may write.
+    {"LinkingEveryVersionIntoASharedFolder", "size=48m,mode=1777",
+     [](const std::string &mount) {
+       std::string results = std::to_string(FillStore(kAttackStoreMegabytes));
+       const test_support::UnprotectedHardLinks unprotected;
+       if (!unprotected.why_not().empty()) return kCannotAttack + unprotected.why_not();
+       int told[2];
+       if (pipe(told) != 0) return std::string("no pipe");
+       const pid_t linker =
+           LinkEveryVersion(mount + "/store/HKEY_LOCAL_MACHINE.sqlite3", mount, told[1]);
+       for (int write = 0; write < kAttackWrites && Held(told[0]); ++write) {
+         results += " " + std::to_string(SetText("change " + std::to_string(write)));
+       }
+       kill(linker, SIGKILL);
+       waitpid(linker, nullptr, 0);
+       return results;
+     }},
 };
 
 class AttackAsNobody : public StoreFailure, public testing::WithParamInterface<AttackCase> {};
@@ -351,6 +390,7 @@ class AttackAsNobody : public StoreFailure, public testing::WithParamInterface<A
 TEST_P(AttackAsNobody, FailsNoneOfRootsWrites) {
   const std::string answer = Run(GetParam().options, GetParam().scenario);
   SKIP_WITHOUT_MOUNTS();
+  if (answer.rfind(kCannotAttack, 0) == 0) GTEST_SKIP() << answer;
   std::string every_write_succeeded = "0";
   for (int write = 0; write < kAttackWrites; ++write) every_write_succeeded += " 0";
   EXPECT_EQ(answer, every_write_succeeded) << "the store's making, then each write";

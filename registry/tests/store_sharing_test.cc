@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "folder_sync_failure.h"
 #include "registry.h"
 #include "registry_limits.h"
 #include "registry_view.h"
@@ -92,9 +93,24 @@ TEST(StoreSharing, HandleToAKeyAnotherProcessDeletedReportsItDeleted) {
 
 std::string WriterName(int writer) { return "w" + std::to_string(writer); }
 
-// Each change cuts the version it replaced short: a reader of this process
-// in the middle of a large value when that happens reads the value whole from
-// the new version, never an error or zeros.
+// A version replaced and cut short while a call of a handle's opens it is no
+// lasting state of the store: the call is made again on the version that has
+// the store's name, and the handle goes on working.
+TEST(StoreSharing, HandleWhoseStoreIsReplacedWhileItIsOpenedReadsTheNewVersion) {
+  TempStore store;
+  ASSERT_EQ(StoreHere(kKey, "server", ValueBytes("server")), ERROR_SUCCESS);
+  std::optional<test_support::StoreReplacedWhileOpened> replaced;
+  replaced.emplace();
+  const CallOutput read = CallInAnotherProcess("query", kKey, "server");
+  replaced.reset();
+  EXPECT_EQ(read.result, ERROR_SUCCESS);
+  EXPECT_EQ(read.read, Hex(ValueBytes("server")));
+}
+
+// Each change cuts short the version the change before it replaced: a reader
+// of this process, through a handle it keeps, in the middle of a large value
+// when that happens reads the value whole from the new version, never an
+// error or zeros.
 TEST(StoreSharing, ReaderOfALargeValueWhileVersionsAreCutShortReadsItWhole) {
   TempStore store;
   const std::string large(winreg::kMaxValueBytes - 1, 'L');

@@ -57,16 +57,21 @@ class FolderSyncAfterTheRename : public testing::TestWithParam<FailingSync> {};
 TEST_P(FolderSyncAfterTheRename, IsRetriedAndTheChangeIsReportedAsMade) {
   TempStore store;
   ASSERT_EQ(test_support::StoreValue(kKey, "server", REG_SZ, std::string("one", 4)), ERROR_SUCCESS);
-  // The version the change replaces: cut short only once the change is durable,
-  // since after a power cut the store's name may still lead to it.
+  // The version the change before this one replaces, kept whole by it: cut
+  // short only once this change is durable, since after a power cut the
+  // store's name may still lead to it.
   const int replaced = open(store.file().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(replaced, 0);
   struct stat before;
   ASSERT_EQ(fstat(replaced, &before), 0);
+  ASSERT_EQ(test_support::StoreValue(kKey, "server", REG_SZ, std::string("two", 4)), ERROR_SUCCESS);
+  struct stat kept;
+  ASSERT_EQ(fstat(replaced, &kept), 0);
+  EXPECT_EQ(kept.st_size, before.st_size) << "the version the latest change replaced";
   folder_syncs_failed = 0;
   folder_syncs_to_fail = GetParam().failures;
   folder_sync_error = GetParam().error;
-  const LONG result = test_support::StoreValue(kKey, "server", REG_SZ, std::string("two", 4));
+  const LONG result = test_support::StoreValue(kKey, "server", REG_SZ, std::string("three", 6));
   const std::optional<winreg::StoreProblem> problem = winreg::LastStoreProblem();
   folder_syncs_to_fail = 0;
 
@@ -84,7 +89,7 @@ TEST_P(FolderSyncAfterTheRename, IsRetriedAndTheChangeIsReportedAsMade) {
     EXPECT_EQ(problem->path, store.file());
   }
   EXPECT_EQ(CallInAnotherProcess("query", kKey, "server").read,
-            test_support::Hex(std::string("two", 4)));
+            test_support::Hex(std::string("three", 6)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FolderSyncAfterTheRename,

@@ -23,6 +23,7 @@
 #include "reg_run.h"
 #include "registry_view.h"
 #include "temp_store.h"
+#include "unprotected_hard_links.h"
 
 namespace {
 
@@ -80,46 +81,6 @@ class LeaseHolder {
   bool held_ = false;
 };
 
-// fs.protected_hardlinks is machine-wide: it is 0 only while the user makes
-// the one link, under the lock every test of the machine's state takes.
-class UnprotectedHardLinks {
- public:
-  UnprotectedHardLinks() {
-    lock_ = open("/tmp/kest-system.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (lock_ >= 0 && flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        why_not_ = "/tmp/kest-system.lock stayed taken for 30 s";
-        return;
-      }
-      usleep(100000);
-    }
-    old_ = test_support::ReadFileBytes(kSetting);
-    if (old_.empty() || !Set("0")) why_not_ = "fs.protected_hardlinks cannot be changed here";
-  }
-  ~UnprotectedHardLinks() {
-    if (why_not_.empty()) Set(old_);
-    if (lock_ >= 0) close(lock_);
-  }
-  UnprotectedHardLinks(const UnprotectedHardLinks &) = delete;
-  UnprotectedHardLinks &operator=(const UnprotectedHardLinks &) = delete;
-  // Why the setting could not be changed; "" when it was.
-  const std::string &why_not() const { return why_not_; }
-
- private:
-  static constexpr char kSetting[] = "/proc/sys/fs/protected_hardlinks";
-  static bool Set(const std::string &value) {
-    const int fd = open(kSetting, O_WRONLY | O_CLOEXEC);
-    const bool set =
-        fd >= 0 && write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
-    if (fd >= 0) close(fd);
-    return set;
-  }
-  int lock_ = -1;
-  std::string old_;
-  std::string why_not_;
-};
-
 // The shared sticky folder, a folder of root's with a root-only file, root's
 // own link to that folder (as /var/run is to /run), and a key to export.
 class Scene {
@@ -169,7 +130,7 @@ std::string UsersFile(const Scene &scene, const std::string &name, const std::st
 }
 
 std::shared_ptr<void> HardLinkRootsLink(const Scene &scene, std::string *skip) {
-  const UnprotectedHardLinks unprotected;
+  const test_support::UnprotectedHardLinks unprotected;
   *skip = unprotected.why_not();
   if (skip->empty()) {
     EXPECT_EQ(AsNobody([&] { return link(scene.root_link.c_str(), scene.linked.c_str()) == 0; }),
