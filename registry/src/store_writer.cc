@@ -187,7 +187,10 @@ Result StoreWriter::Publish() {
   const Fd kept_before(
       openat(folder_.get(), kReplacedName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   unlinkat(folder_.get(), kReplacedName, 0);
-  linkat(folder_.get(), kStoreName, folder_.get(), kReplacedName, 0);
+  // Kept whole until the next change; without the link nothing is kept, and a
+  // reader of the replaced version makes its call again all the same.
+  [[maybe_unused]] const int kept =
+      linkat(folder_.get(), kStoreName, folder_.get(), kReplacedName, 0);
   if (renameat(folder_.get(), kNextName, folder_.get(), kStoreName) != 0) {
     return FailedOn(PathOf(kStoreName), errno);
   }
