@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "own_mount.h"
 #include "registry.h"
 #include "registry_store.h"
 #include "registry_view.h"
@@ -434,30 +435,10 @@ class LoopMedium {
     if (!devices_.empty() && !Attach(Beside("placeholder.img"), true)) return "";
     if (!Attach(image_, false)) return "";
     const std::string device = devices_.back();
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      std::string answer;
-      if (unshare(CLONE_NEWNS) == 0 &&
-          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-          mount(device.c_str(), mount_point_.c_str(), "ext4", 0, nullptr) == 0) {
-        setenv("WINREG_DIR", (mount_point_ + "/store").c_str(), 1);
-        answer = scenario();
-        umount(mount_point_.c_str());
-      }
-      const ssize_t written = write(fds[1], answer.data(), answer.size());
-      _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string answer;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, n);
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return answer;
+    return test_support::InOwnMount(
+        mount_point_,
+        [&] { return mount(device.c_str(), mount_point_.c_str(), "ext4", 0, nullptr) == 0; },
+        scenario);
   }
 
  private:

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "process.h"
+#include "own_mount.h"
 #include "registry.h"
 #include "registry_change.h"
 #include "registry_store.h"
@@ -119,29 +120,13 @@ class OwnTmpfs {
 
   std::string Run(const std::string &options,
                   const std::function<std::string(const std::string &mount)> &scenario) {
-    int fds[2];
-    if (mount_point_.empty() || pipe(fds) != 0) return "";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      std::string answer;
-      if (unshare(CLONE_NEWNS) == 0 &&
-          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-          mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-        setenv("WINREG_DIR", (mount_point_ + "/store").c_str(), 1);
-        answer = scenario(mount_point_);
-      }
-      const ssize_t written = write(fds[1], answer.data(), answer.size());
-      _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string answer;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, n);
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return answer;
+    if (mount_point_.empty()) return "";
+    return test_support::InOwnMount(
+        mount_point_,
+        [&] {
+          return mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        },
+        [&] { return scenario(mount_point_); });
   }
 
  private:
